@@ -131,9 +131,9 @@ class TProgressLines {
 
 // A recorder of damage for a source on a mounted disc; nullptr when the
 // source's disc cannot be told (no drive, no readable volume).
-std::shared_ptr<TDamageRecorder> RecorderFor(const std::filesystem::path& source) {
+std::shared_ptr<TDamageRecorder> RecorderFor(const std::filesystem::path& ASource) {
   std::error_code ec;
-  const auto absolute = std::filesystem::absolute(source, ec);
+  const auto absolute = std::filesystem::absolute(ASource, ec);
   if (ec) return nullptr;
   const auto mount = platform::MountHolding(platform::ReadMountTable(), absolute);
   if (!mount) return nullptr;
@@ -144,32 +144,32 @@ std::shared_ptr<TDamageRecorder> RecorderFor(const std::filesystem::path& source
                                            std::move(identity), drive);
 }
 
-// Copies with the copier's current opener; with `events`, one tab-separated
+// Copies with the copier's current opener; with AEvents, one tab-separated
 // line per event and then one line saying how the source was read.
-TFileSaveCancelMode Copy(const std::filesystem::path& source, const std::filesystem::path& target,
-                         bool events, bool progress, std::shared_ptr<IDamageSink> damage,
-                         TFileSaveReport& report) {
+TFileSaveCancelMode Copy(const std::filesystem::path& ASource, const std::filesystem::path& ATarget,
+                         bool AEvents, bool AProgress, std::shared_ptr<IDamageSink> ADamage,
+                         TFileSaveReport& AReport) {
   platform::ReadPath path{};
   bool opened = false;
   TProgressLines lines;
   TFileSaveProc proc;
-  if (events || progress) {
-    proc = [&opened, &lines, events, progress](TFileSaveEventType e,
-                                               const std::filesystem::path& name, std::int64_t size,
-                                               TFileSaveCancelMode& mode) {
-      if (events)
-        std::cout << EventName(e) << '\t' << name.string() << '\t' << size << '\t' << ModeName(mode)
-                  << '\n';
-      if (e == fseStartFile) opened = true;
-      if (progress && e == fseStartFile) lines.Start(size);
-      if (progress && e == fseProgress) lines.Advance(size);
+  if (AEvents || AProgress) {
+    proc = [&opened, &lines, AEvents, AProgress](TFileSaveEventType AEvent,
+                                                 const std::filesystem::path& AName,
+                                                 std::int64_t ASize, TFileSaveCancelMode& AMode) {
+      if (AEvents)
+        std::cout << EventName(AEvent) << '\t' << AName.string() << '\t' << ASize << '\t'
+                  << ModeName(AMode) << '\n';
+      if (AEvent == fseStartFile) opened = true;
+      if (AProgress && AEvent == fseStartFile) lines.Start(ASize);
+      if (AProgress && AEvent == fseProgress) lines.Advance(ASize);
     };
   }
   TRestoratorIo io = TRestoratorIo::Current();
-  io.Damage = std::move(damage);
-  const auto result = BadFileRestorator::SaveFile(source, target, proc, io, &path, &report);
+  io.Damage = std::move(ADamage);
+  const auto result = BadFileRestorator::SaveFile(ASource, ATarget, proc, io, &path, &AReport);
   // Once, after the copy: a reader may fall back to another path while reading.
-  if (opened && events) std::cout << "read path\t" << platform::ReadPathText(path) << '\n';
+  if (opened && AEvents) std::cout << "read path\t" << platform::ReadPathText(path) << '\n';
   return result;
 }
 

@@ -197,7 +197,7 @@ int RunRetry(const std::vector<std::string>& AArgs) {
   return complete ? 0 : 1;
 }
 
-const cli::CommandRegistration registration{{
+const cli::CommandRegistration kRegistration{{
     "retry",
     "  retry RECORD|--all [--attempts N] [--speed X] [--drive DRIVE]\n"
     "                                read again only the zero-filled sectors of damaged files\n"
