@@ -8,6 +8,7 @@
 #include <QMainWindow>
 
 #include <exception>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -15,6 +16,7 @@
 
 #include "diagnostics/uMAVLogFile.h"
 #include "engine/BadFileRestorator.h"
+#include "engine/DiscIdentity.h"
 #include "engine/Drives.h"
 #include "engine/FileTree.h"
 #include "platform/DeviceNotifier.h"
@@ -55,6 +57,9 @@ struct TMainFormSources {
   TMAVLogFile* ErrorLog = &LogFile();  // where files not saved are noted
   platform::IDirectoryEnumerator* Folders =
       &platform::SystemDirectoryEnumerator();  // the scan's listing
+  // Where the save keeps damage records; empty: "Damage records" in the
+  // product data folder.
+  std::filesystem::path DamageRecords;
 };
 
 class TMainForm : public QMainWindow {
@@ -165,13 +170,7 @@ class TMainForm : public QMainWindow {
   void SaveFiles();
   void SaveEnded(std::exception_ptr error);  // the save job has finished
   void CancelRun();                          // the close during a run: the progress window's Cancel
-  struct TDiscIdentity {                     // what tells one disc from another in the same drive
-    std::string Label, FileSystem;
-    std::uint32_t Serial = 0;
-    std::uint64_t TotalBytes = 0;
-    friend bool operator==(const TDiscIdentity&, const TDiscIdentity&) = default;
-  };
-  TDiscIdentity DiscInDrive() const;
+  TDiscIdentity DiscInDrive() const;         // of the selected drive
   void DisableUI();
   void EnableUI();
 

@@ -11,7 +11,9 @@
 
 #include "diagnostics/uMAVCallStack.h"
 #include "diagnostics/uMAVLogFile.h"
+#include "engine/DamageRecords.h"
 #include "support/gui/UrlOpener.h"
+#include "support/uFunctions.h"
 #include "wizard/DriveList.h"
 #include "wizard/ErrorTrail.h"
 #include "wizard/RestoreRun.h"
@@ -86,22 +88,14 @@ void TMainForm::ScanEnded(std::exception_ptr error) {
   if (FCloseRequested) close();
 }
 
-TMainForm::TDiscIdentity TMainForm::DiscInDrive() const {
-  TVolumeInformationRecord rec;
-  rec.Letter = FSelectedDrive;
-  ReadVolumeInformation(*FSources.DriveTable, FSelectedDrive, rec);
-  TDiskSpace space;
-  ReadDiskSpace(*FSources.DriveTable, FSelectedDrive, space);
-  return {.Label = rec.VolumeName,
-          .FileSystem = rec.FileSystemName,
-          .Serial = rec.SerialNumber,
-          .TotalBytes = space.TotalBytes};
+TDiscIdentity TMainForm::DiscInDrive() const {
+  return ReadDiscIdentity(*FSources.DriveTable, FSelectedDrive);
 }
 
 void TMainForm::CheckSameDisc() {
   // Another disc in the drive since the scan: its files are not the ones
   // ticked, so this is a drive error and not a run over the wrong disc.
-  if (FShowedDrive != FSelectedDrive || DiscInDrive() != FScannedDisc)
+  if (FShowedDrive != FSelectedDrive || !SameDisc(FScannedDisc, DiscInDrive()))
     throw NoDriveException("Drive " + FSelectedDrive + " is not available.");
 }
 
@@ -203,6 +197,12 @@ void TMainForm::SaveFiles() {
                       .ErrorLog = FSources.ErrorLog,
                       .Io = FSources.Io,
                       .Request = SaveProgressForm->Request()};
+  // Each file saved with zeros keeps a record, for a retry of just those sectors.
+  if (!ProductDataFolder.empty() || !FSources.DamageRecords.empty())
+    setup.Io.Damage = std::make_shared<TDamageRecorder>(
+        TDamageStore(FSources.DamageRecords.empty() ? DamageRecordsFolder(ProductDataFolder)
+                                                    : FSources.DamageRecords),
+        FScannedDisc, FSelectedDrive);
   auto* job = new TSaveJob(
       std::move(setup), *FRestoreView,
       [this](TFileSaveEventType e, const std::filesystem::path& n, std::int64_t s) {

@@ -70,6 +70,7 @@ class MainForm : public ::testing::Test {
     sources.WatchDevices = false;
     sources.Io = io;
     sources.Folders = folders;
+    sources.DamageRecords = home.home() / "Damage records";
     auto w = std::make_unique<TMainForm>(sources);
     w->UrlOpener().SetProgram("true");  // no browser: closing opens a web page
     w->show();
