@@ -14,6 +14,8 @@
 #include "DiscFileOpener.h"
 #include "engine/uDiskUtils.h"
 
+#include "platform/PathText.h"
+
 namespace {
 
 const char* EventName(TFileSaveEventType event) {
@@ -87,8 +89,9 @@ TFileSaveCancelMode Retry(const std::filesystem::path& source, const std::filesy
   std::error_code ec;
   const auto targetSize = static_cast<std::int64_t>(std::filesystem::file_size(target, ec));
   if (ec || map->Size != targetSize) {
-    report.Error = "the map \"" + mapFile.string() + "\" covers " + std::to_string(map->Size) +
-                   " bytes, the target has " + (ec ? ec.message() : std::to_string(targetSize));
+    report.Error = "the map \"" + platform::Utf8FromPath(mapFile) + "\" covers " +
+                   std::to_string(map->Size) + " bytes, the target has " +
+                   (ec ? ec.message() : std::to_string(targetSize));
     return fscError;
   }
   return BadFileRestorator::RetryRanges(source, target, map->Unreadable, report);
@@ -102,8 +105,8 @@ TFileSaveCancelMode Copy(const std::filesystem::path& source, const std::filesys
   if (events) {
     proc = [&opened](TFileSaveEventType e, const std::filesystem::path& name, std::int64_t size,
                      TFileSaveCancelMode& mode) {
-      std::cout << EventName(e) << '\t' << name.string() << '\t' << size << '\t' << ModeName(mode)
-                << '\n';
+      std::cout << EventName(e) << '\t' << platform::Utf8FromPath(name) << '\t' << size << '\t'
+                << ModeName(mode) << '\n';
       if (e == fseStartFile) opened = true;
     };
   }
@@ -123,7 +126,7 @@ int RunCopy(const std::vector<std::string>& args) {
       events = true;
     } else if (args[i] == "--map") {
       if (mapFile || i + 1 == args.size()) return Usage();
-      mapFile = args[++i];
+      mapFile = platform::PathFromUtf8(args[++i]);
     } else if (args[i] == "--device") {
       if (device || i + 1 == args.size()) return Usage();
       device = args[++i];
@@ -133,12 +136,12 @@ int RunCopy(const std::vector<std::string>& args) {
   }
   if (names.size() != 2) return Usage();
 
-  const std::filesystem::path target = names[1];
+  const std::filesystem::path target = platform::PathFromUtf8(names[1]);
   if (mapFile) {
     // Of a disc file read by extents, the device or image is the file the
     // map must not replace.
     std::string error;
-    if (!cli::CheckMapFile(*mapFile, std::filesystem::path(device ? *device : names[0]), target,
+    if (!cli::CheckMapFile(*mapFile, platform::PathFromUtf8(device ? *device : names[0]), target,
                            error)) {
       std::cerr << "velmora-cli: " << error << '\n';
       std::cout << OutcomeWord(fscError) << '\n';
@@ -157,16 +160,16 @@ int RunCopy(const std::vector<std::string>& args) {
   if (device) {
     // The file is read at its extents on the device or image, by the same
     // copier; its events name it "DEVICE:PATH-ON-DISC".
-    cli::DiscFileOpener opener(*device, names[0]);
+    cli::DiscFileOpener opener(platform::PathFromUtf8(*device), names[0]);
     ScopedRestoratorIo io(&opener);
     result = copyOrRetry(opener.SourceName());
     if (!opener.WhyNot().empty()) {
-      std::cerr << "velmora-cli: cannot read " << opener.SourceName().string() << ": "
-                << opener.WhyNot() << '\n';
+      std::cerr << "velmora-cli: cannot read " << platform::Utf8FromPath(opener.SourceName())
+                << ": " << opener.WhyNot() << '\n';
       reasonGiven = true;
     }
   } else {
-    result = copyOrRetry(names[0]);
+    result = copyOrRetry(platform::PathFromUtf8(names[0]));
   }
   std::string mapError;
   if (mapFile && result == fscNormal &&
