@@ -8,12 +8,13 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
   pkg_check_modules(BLKID REQUIRED IMPORTED_TARGET blkid)
   target_link_libraries(platform PRIVATE PkgConfig::BLKID)
   # SQLite holds the per-user registry store where the system has no
-  # registry of its own.
+  # registry of its own (RegistryStore_linux.cpp); Windows has the real one
+  # (RegistryStore_win.cpp).
   find_package(SQLite3 REQUIRED)
   target_link_libraries(platform PUBLIC SQLite::SQLite3)
 endif()
 if(WIN32)
   # advapi32: the registry and security descriptors; shell32: the special
-  # folders; version: version resources.
+  # folders and CommandLineToArgvW; version: version resources.
   target_link_libraries(platform PUBLIC advapi32 shell32 version)
 endif()
