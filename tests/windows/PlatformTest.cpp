@@ -27,22 +27,22 @@ namespace fs = std::filesystem;
 class PlatformWin : public testing::Test {
  protected:
   void SetUp() override {
-    folder =
+    FFolder =
         fs::temp_directory_path() /
         platform::PathFromUtf8("velmora-J\xC3\xB6rg-" + std::to_string(::GetCurrentProcessId()) +
                                "-" + std::to_string(::GetTickCount64()));
-    fs::create_directories(folder);
+    fs::create_directories(FFolder);
   }
   void TearDown() override {
     std::error_code ec;
-    fs::remove_all(folder, ec);
+    fs::remove_all(FFolder, ec);
   }
   fs::path Write(const std::string& AName, const std::string& ABytes) {
-    const fs::path file = folder / platform::PathFromUtf8(AName);
+    const fs::path file = FFolder / platform::PathFromUtf8(AName);
     std::ofstream(file, std::ios::binary) << ABytes;
     return file;
   }
-  fs::path folder;
+  fs::path FFolder;
 };
 
 std::string RandomBytes(std::size_t ACount) {
@@ -84,13 +84,13 @@ TEST_F(PlatformWin, FileIdentityFollowsTheFileNotTheSpelling) {
   const auto id = platform::FileIdOf(one);
   ASSERT_TRUE(id.has_value());
   // Names compare without regard to case on Windows.
-  EXPECT_EQ(platform::FileIdOf(folder / "ONE.TXT"), id);
+  EXPECT_EQ(platform::FileIdOf(FFolder / "ONE.TXT"), id);
   EXPECT_NE(platform::FileIdOf(other), id);
-  EXPECT_FALSE(platform::FileIdOf(folder / "Missing.txt").has_value());
+  EXPECT_FALSE(platform::FileIdOf(FFolder / "Missing.txt").has_value());
 }
 
 TEST_F(PlatformWin, SecondWriterIsRefusedAndTheFirstKeepsItsBytes) {
-  const fs::path target = folder / platform::PathFromUtf8("Zi\xC3\xA9l.bin");
+  const fs::path target = FFolder / platform::PathFromUtf8("Zi\xC3\xA9l.bin");
   std::string error;
   auto first = platform::SystemTargetCreator().Create(target, error);
   ASSERT_NE(first, nullptr) << error;
@@ -106,9 +106,9 @@ TEST_F(PlatformWin, SecondWriterIsRefusedAndTheFirstKeepsItsBytes) {
 
 TEST_F(PlatformWin, ListingGivesNamesAttributesAndSizes) {
   Write("\xE3\x83\x87\xE3\x82\xA3\xE3\x82\xB9\xE3\x82\xAF.txt", "12345");
-  fs::create_directory(folder / "Sub");
+  fs::create_directory(FFolder / "Sub");
   std::vector<platform::DirectoryEntry> entries;
-  ASSERT_TRUE(platform::SystemDirectoryEnumerator().List(folder, entries));
+  ASSERT_TRUE(platform::SystemDirectoryEnumerator().List(FFolder, entries));
   ASSERT_EQ(entries.size(), 2u);
   for (const auto& entry : entries) {
     const std::string name = platform::Utf8FromPath(entry.name);
