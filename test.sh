@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need (Debian 12), builds the programs
 # into build/ and a sanitizer build into build/sanitize/, and runs the whole
-# test suite headless there; then runs the job and window tests built with
+# test suite headless there; then builds the Windows core into build/windows/
+# and runs its tests under Wine; then runs the job and window tests built with
 # ThreadSanitizer in build/tsan/. Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -25,6 +26,18 @@ export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --test-dir build/sanitize --output-on-failure -j"$jobs" "$@"
+
+# The Windows core: velmora-cli.exe and the portable tests, cross-built with
+# mingw-w64 into build/windows and run under Wine (in a Wine prefix made for
+# the run). GoogleTest for Windows is built once into ~/.cache/velmora.
+source scripts/windows-deps.sh
+install_windows_deps
+cmake -S . -B build/windows -DCMAKE_TOOLCHAIN_FILE=cmake/MingwW64Toolchain.cmake \
+  -DCMAKE_BUILD_TYPE=Debug -DVELMORA_WERROR=ON -DVELMORA_WINDOWS_DEPS="$VELMORA_WINDOWS_DEPS" >/dev/null
+# (velmora-cli.exe and the tests of the other libraries join as their Windows
+# platform files arrive.)
+cmake --build build/windows -j"$jobs" --target windows_tests
+ctest --test-dir build/windows --output-on-failure -j"$jobs" "$@"
 
 # The scan and save jobs share state with the window's thread: no data race
 # between them, Skip, Cancel, the close and the overwrite question included.

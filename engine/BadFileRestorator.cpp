@@ -7,6 +7,7 @@
 #include "engine/DamageRetry.h"
 #include "engine/SectorRunFile.h"
 #include "platform/Files.h"
+#include "platform/PathText.h"
 
 namespace {
 
@@ -62,7 +63,8 @@ std::unique_ptr<platform::IUnbufferedFile> OpenSourceFor(const std::filesystem::
   if (!source) throw CopyError(std::string(OpenFileException(sourceName).what()) + " " + error);
   const auto sourceId = source->Id();
   if (sourceId && platform::FileIdOf(targetName) == sourceId)
-    throw CopyError("the target \"" + targetName.string() + "\" is the source file itself");
+    throw CopyError("the target \"" + platform::Utf8FromPath(targetName) +
+                    "\" is the source file itself");
   return source;
 }
 
@@ -108,7 +110,7 @@ void CopyBlocks(platform::IUnbufferedFile& source, platform::ITargetFile& target
 
 CreateDirectoryException::CreateDirectoryException(const std::filesystem::path& folder,
                                                    std::string reason)
-    : std::runtime_error("Cannot create \"" + folder.string() + "\" directory"),
+    : std::runtime_error("Cannot create \"" + platform::Utf8FromPath(folder) + "\" directory"),
       FReason(std::move(reason)) {}
 
 std::string FailureText(const std::exception& error) {
@@ -118,7 +120,7 @@ std::string FailureText(const std::exception& error) {
 }
 
 OpenFileException::OpenFileException(const std::filesystem::path& file)
-    : std::runtime_error("Cannot open file \"" + file.string() + "\".") {}
+    : std::runtime_error("Cannot open file \"" + platform::Utf8FromPath(file) + "\".") {}
 
 std::int64_t TFileSaveReport::UnreadableSectors() const {
   std::int64_t sectors = 0;
@@ -221,7 +223,8 @@ TFileSaveCancelMode BadFileRestorator::SaveFile(const std::filesystem::path& ASo
     if (!source) throw CopyError(std::string(OpenFileException(ASourceName).what()) + " " + error);
     const auto sourceId = source->Id();
     if (sourceId && platform::FileIdOf(ADestName) == sourceId)
-      throw CopyError("the target \"" + ADestName.string() + "\" is the source file itself");
+      throw CopyError("the target \"" + platform::Utf8FromPath(ADestName) +
+                      "\" is the source file itself");
     auto target = creator.Create(ADestName, error);
     if (!target) throw CopyError(error);
     if (AReadPath) *AReadPath = source->Path();

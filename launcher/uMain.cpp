@@ -13,6 +13,7 @@
 #include "launcher/ProcessStart.h"
 #include "launcher/SettingsDocument.h"
 #include "launcher/SettingsLoader.h"
+#include "platform/PathText.h"
 #include "platform/ProgramFile.h"
 #include "support/ProductSite.h"
 #include "support/gui/QtMessageBox.h"
@@ -33,7 +34,7 @@ const char* const kProductKey = "\\Software\\Velmora Free";
 const char* const kMainProgramName = "VelmoraFree";
 
 std::filesystem::path LocalPath(const QString& path) {
-  return std::filesystem::path(path.toStdString());
+  return platform::PathFromUtf8(path.toStdString());
 }
 
 }  // namespace

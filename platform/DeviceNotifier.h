@@ -1,41 +1,45 @@
 #pragma once
-// Tells when drives may have come or gone: the kernel's mount table changed,
-// or the device manager reported a block device added, removed or changed (a
-// disc inserted or ejected). The wizard refreshes its drive table then.
+// Tells when drives may have come or gone: on Linux the kernel's mount table
+// changed or the device manager reported a block device added, removed or
+// changed (a disc inserted or ejected); on Windows a volume or an optical
+// drive arrived or left, or the set of drive letters changed. The wizard
+// refreshes its drive table then.
 //
-// A GUI watches FileDescriptor() for reading (QSocketNotifier::Read) and calls
-// ReadEvents() when it fires; a command-line program calls WaitForChange().
+// A window calls WatchInBackground() and posts from the callback to its own
+// thread; a command-line program calls WaitForChange().
 
 #include <chrono>
-#include <filesystem>
+#include <functional>
 #include <memory>
 
 namespace platform {
 
-class DeviceNotifier {
+class TDeviceNotifier {
  public:
-  // Watches the given mount table (the process's own by default) and, when
-  // the device manager runs, its block-device events. Without udev the mount
-  // table alone is watched. Throws std::system_error when the mount table
-  // cannot be watched.
-  explicit DeviceNotifier(std::filesystem::path mountInfo = "/proc/self/mountinfo");
-  ~DeviceNotifier();
-  DeviceNotifier(const DeviceNotifier&) = delete;
-  DeviceNotifier& operator=(const DeviceNotifier&) = delete;
+  // Starts watching. Without a device manager (udev on Linux, as in
+  // containers and CI) the mount table alone is watched. Throws
+  // std::system_error when nothing can be watched.
+  TDeviceNotifier();
+  ~TDeviceNotifier();  // ends the watch, the background one too
+  TDeviceNotifier(const TDeviceNotifier&) = delete;
+  TDeviceNotifier& operator=(const TDeviceNotifier&) = delete;
 
-  // Readable whenever a change may have happened; owned by the notifier.
-  int FileDescriptor() const;
-  // Drains pending events without waiting; true when the mount table differs
-  // from the last time it was looked at, or a block device event arrived.
+  // Drains pending events without waiting; true when a change may have
+  // happened since the last call.
   bool ReadEvents();
-  // Waits up to timeout for a change; true when one came.
-  bool WaitForChange(std::chrono::milliseconds timeout);
-  // Whether block-device events of the device manager are watched too.
+  // Waits up to ATimeout for a change; true when one came.
+  bool WaitForChange(std::chrono::milliseconds ATimeout);
+  // Whether the device manager's events are watched too.
   bool WatchesDeviceManager() const;
 
+  // From now on calls AOnChange, on a thread of the notifier's own, each
+  // time a change may have happened, until the notifier goes. ReadEvents()
+  // and WaitForChange() are for callers that do not watch in the background.
+  void WatchInBackground(std::function<void()> AOnChange);
+
  private:
-  struct Impl;
-  std::unique_ptr<Impl> FImpl;
+  struct TImpl;
+  std::unique_ptr<TImpl> FImpl;
 };
 
 }  // namespace platform

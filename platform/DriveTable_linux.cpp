@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "platform/DeviceProperties_linux.h"
-#include "platform/DriveTable.h"
+#include "platform/DriveTable_linux.h"
 #include "platform/Files.h"
 #include "platform/MountTable.h"
 #include "platform/VolumeProbe_linux.h"

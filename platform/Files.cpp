@@ -18,6 +18,30 @@ std::filesystem::path NormalPath(const std::filesystem::path& path) {
 
 }  // namespace
 
+bool FileExists(const std::filesystem::path& path) {
+  std::error_code ec;
+  return std::filesystem::is_regular_file(path, ec);
+}
+
+bool DirectoryExists(const std::filesystem::path& path) {
+  std::error_code ec;
+  return std::filesystem::is_directory(path, ec);
+}
+
+bool ForceDirectories(const std::filesystem::path& path) {
+  std::string reason;
+  return ForceDirectories(path, reason);
+}
+
+bool ForceDirectories(const std::filesystem::path& path, std::string& reason) {
+  if (path.empty()) return false;
+  std::error_code ec;
+  std::filesystem::create_directories(path, ec);
+  if (DirectoryExists(path)) return true;
+  reason = ec ? ec.message() : "not a folder";
+  return false;
+}
+
 bool IsSameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
   const auto idA = FileIdOf(a);
   const auto idB = FileIdOf(b);

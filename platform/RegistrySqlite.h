@@ -1,13 +1,15 @@
 #pragma once
-// The SQLite side of the registry store, used only by RegistryStore.cpp.
+// The registry store where the system has no registry of its own: one SQLite
+// database per user. Used only by the accessor's side of it
+// (RegistryStore_linux.cpp).
 //
 // Schema (user_version 2):
 //   regkeys(id, parent -> regkeys.id ON DELETE CASCADE, name, folded)
-//     one row per key; the two roots are rows 1 (HKEY_CLASSES_ROOT) and
-//     2 (HKEY_CURRENT_USER) without a parent; UNIQUE(parent, folded).
+//     one row per key; the two roots are rows 1 (TRootKey::ClassesRoot) and
+//     2 (TRootKey::CurrentUser) without a parent; UNIQUE(parent, folded).
 //   regvalues(id AUTOINCREMENT, key -> regkeys.id ON DELETE CASCADE, name,
 //     folded, kind, data) with UNIQUE(key, folded); id gives the order of
-//     creation. data is TEXT (UTF-8) for string kinds, INTEGER for REG_DWORD
+//     creation. data is TEXT (UTF-8) for string kinds, INTEGER for kRegDword
 //     and BLOB otherwise.
 // "folded" is the name in the case-folded form used for every comparison:
 // every character with a simple upper-case mapping upper-cased, as the
@@ -27,34 +29,32 @@
 
 namespace platform {
 
-struct StoredValue {
-  std::uint32_t kind = REG_NONE;
+struct TStoredValue {
+  std::uint32_t kind = kRegNone;
   int storage = SQLITE_NULL;        // SQLITE_TEXT, SQLITE_INTEGER or SQLITE_BLOB
   std::string text;                 // for SQLITE_TEXT
   std::int64_t integer = 0;         // for SQLITE_INTEGER
   std::vector<std::uint8_t> bytes;  // for SQLITE_BLOB
 };
 
-// Names compare in this form: each character upper-cased by its simple
-// mapping (so "ž" and "Ž", "ς" and "Σ" are the same); malformed UTF-8 stays
-// as it is, byte for byte.
-std::string FoldRegistryName(const std::string& aName);
+// The store file of the current user ($XDG_CONFIG_HOME, else ~/.config).
+std::filesystem::path RegistryStorePath();
 
 // True for the system's error code (errno here) of a full disk.
 bool IsDiskFullError(int aSystemError);
 
 inline constexpr const char* kDiskFullText = "There is not enough space on the disk.";
 
-class RegistryConnection {
+class TRegistryConnection {
  public:
   // Opens the store file. aForWriting creates the file and its schema when
   // missing; otherwise the file must exist. A file that can be read but not
   // written (read-only mount, another owner) still reads; writing it throws.
   // Throws ERegistryException.
-  RegistryConnection(const std::filesystem::path& aFile, bool aForWriting);
-  ~RegistryConnection();
-  RegistryConnection(const RegistryConnection&) = delete;
-  RegistryConnection& operator=(const RegistryConnection&) = delete;
+  TRegistryConnection(const std::filesystem::path& aFile, bool aForWriting);
+  ~TRegistryConnection();
+  TRegistryConnection(const TRegistryConnection&) = delete;
+  TRegistryConnection& operator=(const TRegistryConnection&) = delete;
 
   bool Writable() const { return FWritable; }
   bool HasSchema() const { return FHasSchema; }
@@ -65,17 +65,17 @@ class RegistryConnection {
   // that two processes wait for each other instead of failing on upgrade.
   class Transaction {
    public:
-    Transaction(RegistryConnection& aConnection, bool aWrite);
+    Transaction(TRegistryConnection& aConnection, bool aWrite);
     ~Transaction();
     void Commit();
 
    private:
-    RegistryConnection& FConnection;
+    TRegistryConnection& FConnection;
     bool FOpen = true;
   };
 
   // Key ids. std::nullopt when a name on the way is missing.
-  static std::int64_t RootId(HKEY aRoot);
+  static std::int64_t RootId(TRootKey aRoot);
   std::optional<std::int64_t> FindChild(std::int64_t aParent, const std::string& aName,
                                         std::string* aStoredName);
   std::int64_t CreateChild(std::int64_t aParent, const std::string& aName);
@@ -83,8 +83,8 @@ class RegistryConnection {
   void DeleteKeyId(std::int64_t anId);
   std::vector<std::string> ChildNames(std::int64_t aParent);
 
-  std::optional<StoredValue> ReadValue(std::int64_t aKey, const std::string& aName);
-  void WriteValue(std::int64_t aKey, const std::string& aName, const StoredValue& aValue);
+  std::optional<TStoredValue> ReadValue(std::int64_t aKey, const std::string& aName);
+  void WriteValue(std::int64_t aKey, const std::string& aName, const TStoredValue& aValue);
   bool DeleteValue(std::int64_t aKey, const std::string& aName);
   std::vector<std::string> ValueNames(std::int64_t aKey);
 

@@ -1,24 +1,97 @@
-// TRegistry over the SQLite store: key paths, the open key, typed values.
+// The registry's rules that hold on every system: names and paths, the open
+// key, and the typed reads and writes over the store's raw values.
 
 #include "platform/RegistryStore.h"
 
 #include <cstdio>
-#include <optional>
 
-#include "platform/RegistrySqlite.h"
+#include "platform/Unicode.h"
 
 namespace platform {
 
 namespace {
 
-using Transaction = RegistryConnection::Transaction;
+TRegDataType DataTypeOf(std::uint32_t AKind) {
+  switch (AKind) {
+    case kRegSz:
+      return rdString;
+    case kRegExpandSz:
+      return rdExpandString;
+    case kRegDword:
+      return rdInteger;
+    case kRegBinary:
+      return rdBinary;
+    default:
+      return rdUnknown;
+  }
+}
 
-// The names of a key path; std::nullopt when a name is empty ("a\\b").
-// One trailing "\" is allowed, as the Windows registry allows it.
-std::optional<std::vector<std::string>> SplitKeyPath(const std::string& aPath) {
+[[noreturn]] void WrongKind(const std::string& AName) {
+  throw ERegistryException("invalid data type for \"" + AName + "\"");
+}
+
+TRegValue TextValue(std::uint32_t AKind, const std::string& AText) {
+  return {AKind, std::vector<std::uint8_t>(AText.begin(), AText.end()), false};
+}
+
+}  // namespace
+
+std::string RootKeyName(TRootKey ARoot) {
+  switch (ARoot) {
+    case TRootKey::ClassesRoot:
+      return "HKEY_CLASSES_ROOT";
+    case TRootKey::CurrentUser:
+      return "HKEY_CURRENT_USER";
+  }
+  return "";
+}
+
+std::string RegTypeName(std::uint32_t AType) {
+  switch (AType) {
+    case kRegNone:
+      return "REG_NONE";
+    case kRegSz:
+      return "REG_SZ";
+    case kRegExpandSz:
+      return "REG_EXPAND_SZ";
+    case kRegBinary:
+      return "REG_BINARY";
+    case kRegDword:
+      return "REG_DWORD";
+    case kRegMultiSz:
+      return "REG_MULTI_SZ";
+    case kRegQword:
+      return "REG_QWORD";
+  }
+  char buf[24];
+  std::snprintf(buf, sizeof buf, "REG_0x%X", AType);
+  return buf;
+}
+
+std::string FoldRegistryName(const std::string& AName) {
+  std::string folded;
+  folded.reserve(AName.size());
+  for (std::size_t at = 0; at < AName.size();) {
+    char32_t code = 0;
+    const std::size_t length = DecodeUtf8At(AName, at, code);
+    if (length == 0) {
+      folded.push_back(AName[at++]);
+      continue;
+    }
+    AppendUtf8(folded, SimpleUpperCase(code));
+    at += length;
+  }
+  return folded;
+}
+
+bool SameRegistryName(const std::string& AOne, const std::string& AOther) {
+  return FoldRegistryName(AOne) == FoldRegistryName(AOther);
+}
+
+std::optional<std::vector<std::string>> SplitKeyPath(const std::string& APath) {
   std::vector<std::string> names;
-  if (aPath.empty()) return names;
-  std::string path = aPath;
+  if (APath.empty()) return names;
+  std::string path = APath;
   if (path.back() == '\\') path.pop_back();
   std::size_t start = 0;
   for (;;) {
@@ -33,165 +106,61 @@ std::optional<std::vector<std::string>> SplitKeyPath(const std::string& aPath) {
   return names;
 }
 
-std::string JoinKeyPath(const std::vector<std::string>& aNames) {
+std::string JoinKeyPath(const std::vector<std::string>& ANames) {
   std::string path;
-  for (const auto& name : aNames) {
+  for (const auto& name : ANames) {
     if (!path.empty()) path += '\\';
     path += name;
   }
   return path;
 }
 
-// The key's id and its path as stored; std::nullopt when it is missing.
-std::optional<std::int64_t> FindKey(RegistryConnection& aConnection, HKEY aRoot,
-                                    const std::vector<std::string>& aNames,
-                                    std::string* aStoredPath) {
-  std::int64_t id = RegistryConnection::RootId(aRoot);
-  std::vector<std::string> stored;
-  for (const auto& name : aNames) {
-    std::string storedName;
-    const auto child = aConnection.FindChild(id, name, &storedName);
-    if (!child) return std::nullopt;
-    id = *child;
-    stored.push_back(std::move(storedName));
-  }
-  if (aStoredPath) *aStoredPath = JoinKeyPath(stored);
-  return id;
-}
-
-// Creates the missing keys on the way; returns the last one's id.
-std::int64_t CreateKeyPath(RegistryConnection& aConnection, HKEY aRoot,
-                           const std::vector<std::string>& aNames, std::string* aStoredPath) {
-  std::int64_t id = RegistryConnection::RootId(aRoot);
-  std::vector<std::string> stored;
-  for (const auto& name : aNames) {
-    std::string storedName = name;
-    const auto child = aConnection.FindChild(id, name, &storedName);
-    id = child ? *child : aConnection.CreateChild(id, name);
-    stored.push_back(std::move(storedName));
-  }
-  if (aStoredPath) *aStoredPath = JoinKeyPath(stored);
-  return id;
-}
-
-std::vector<std::uint8_t> BytesOf(const StoredValue& aValue) {
-  switch (aValue.storage) {
-    case SQLITE_TEXT:
-      return std::vector<std::uint8_t>(aValue.text.begin(), aValue.text.end());
-    case SQLITE_INTEGER: {
-      const auto v = static_cast<std::uint32_t>(aValue.integer);
-      return {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
-              static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 24)};
-    }
-    default:
-      return aValue.bytes;
-  }
-}
-
-TRegDataType DataTypeOf(std::uint32_t aKind) {
-  switch (aKind) {
-    case REG_SZ:
-      return rdString;
-    case REG_EXPAND_SZ:
-      return rdExpandString;
-    case REG_DWORD:
-      return rdInteger;
-    case REG_BINARY:
-      return rdBinary;
-    default:
-      return rdUnknown;
-  }
-}
-
-}  // namespace
-
-std::string RootKeyName(HKEY aRoot) {
-  switch (aRoot) {
-    case HKEY_CLASSES_ROOT:
-      return "HKEY_CLASSES_ROOT";
-    case HKEY_CURRENT_USER:
-      return "HKEY_CURRENT_USER";
-  }
-  return "";
-}
-
-std::string RegTypeName(std::uint32_t aType) {
-  switch (aType) {
-    case REG_NONE:
-      return "REG_NONE";
-    case REG_SZ:
-      return "REG_SZ";
-    case REG_EXPAND_SZ:
-      return "REG_EXPAND_SZ";
-    case REG_BINARY:
-      return "REG_BINARY";
-    case REG_DWORD:
-      return "REG_DWORD";
-    case REG_MULTI_SZ:
-      return "REG_MULTI_SZ";
-    case REG_QWORD:
-      return "REG_QWORD";
-  }
-  char buf[24];
-  std::snprintf(buf, sizeof buf, "REG_0x%X", aType);
-  return buf;
-}
-
-TRegistry::TRegistry(TRegAccess anAccess) : FAccess(anAccess) {}
-
-TRegistry::~TRegistry() = default;
-
-void TRegistry::SetRootKey(HKEY aRoot) {
-  RegistryConnection::RootId(aRoot);  // throws for a root the store does not hold
-  CloseKey();
-  FRootKey = aRoot;
-}
-
-RegistryConnection* TRegistry::Connection(bool aForWriting) {
-  if (!FConnection) {
-    const auto file = RegistryStorePath();
-    // Reading a store that was never written reads as an empty registry and
-    // must not leave a file behind.
-    if (!aForWriting && !std::filesystem::exists(file)) return nullptr;
-    FConnection = std::make_unique<RegistryConnection>(file, aForWriting);
-  } else if (aForWriting) {
-    FConnection->PrepareForWriting();
-  }
-  return FConnection->HasSchema() ? FConnection.get() : nullptr;
-}
-
-std::string TRegistry::Resolve(const std::string& aKey) const {
-  if (!aKey.empty() && aKey.front() == '\\') return aKey.substr(1);
+std::string TRegistry::Resolve(const std::string& AKey) const {
+  if (!AKey.empty() && AKey.front() == '\\') return AKey.substr(1);
   if (FHasCurrentKey && !FCurrentPath.empty()) {
-    return aKey.empty() ? FCurrentPath : FCurrentPath + '\\' + aKey;
+    return AKey.empty() ? FCurrentPath : FCurrentPath + '\\' + AKey;
   }
-  return aKey;
+  return AKey;
 }
 
 void TRegistry::RequireWrite() const {
   if (FAccess == raRead) throw ERegistryException("the registry key is open for reading only");
 }
 
-bool TRegistry::OpenKey(const std::string& aKey, bool aCanCreate) {
-  const auto names = SplitKeyPath(Resolve(aKey));
+bool TRegistry::OpenKey(const std::string& AKey, bool ACanCreate) {
+  const auto names = SplitKeyPath(Resolve(AKey));
   if (!names) return false;
-  std::string stored;
-  if (aCanCreate) {
+  std::optional<std::string> stored;
+  if (ACanCreate) {
     RequireWrite();
-    auto* connection = Connection(true);
-    Transaction t(*connection, true);
-    CreateKeyPath(*connection, FRootKey, *names, &stored);
-    t.Commit();
+    stored = CreateKeyPath(*names);
   } else {
-    auto* connection = Connection(false);
-    if (!connection) return false;
-    Transaction t(*connection, false);
-    if (!FindKey(*connection, FRootKey, *names, &stored)) return false;
-    t.Commit();
+    stored = FindKeyPath(*names);
   }
-  FCurrentPath = stored;
+  if (!stored) return false;
+  FCurrentPath = *stored;
   FHasCurrentKey = true;
   return true;
+}
+
+bool TRegistry::KeyExists(const std::string& AKey) {
+  const auto names = SplitKeyPath(Resolve(AKey));
+  return names && FindKeyPath(*names).has_value();
+}
+
+bool TRegistry::CreateKey(const std::string& AKey) {
+  const auto names = SplitKeyPath(Resolve(AKey));
+  if (!names) return false;
+  RequireWrite();
+  CreateKeyPath(*names);
+  return true;
+}
+
+bool TRegistry::DeleteKey(const std::string& AKey) {
+  const auto names = SplitKeyPath(Resolve(AKey));
+  if (!names || names->empty()) return false;  // a root cannot be deleted
+  RequireWrite();
+  return DeleteKeyPath(*names);
 }
 
 void TRegistry::CloseKey() {
@@ -199,192 +168,77 @@ void TRegistry::CloseKey() {
   FHasCurrentKey = false;
 }
 
-bool TRegistry::KeyExists(const std::string& aKey) {
-  const auto names = SplitKeyPath(Resolve(aKey));
-  if (!names) return false;
-  auto* connection = Connection(false);
-  if (!connection) return false;
-  Transaction t(*connection, false);
-  const bool found = FindKey(*connection, FRootKey, *names, nullptr).has_value();
-  t.Commit();
-  return found;
+TRegValue TRegistry::RequireValue(const std::string& AName) {
+  auto value = ReadValue(AName);
+  if (!value) throw ERegistryException("the registry value \"" + AName + "\" does not exist");
+  return std::move(*value);
 }
 
-bool TRegistry::CreateKey(const std::string& aKey) {
-  const auto names = SplitKeyPath(Resolve(aKey));
-  if (!names) return false;
-  RequireWrite();
-  auto* connection = Connection(true);
-  Transaction t(*connection, true);
-  CreateKeyPath(*connection, FRootKey, *names, nullptr);
-  t.Commit();
-  return true;
+bool TRegistry::ValueExists(const std::string& AName) { return ReadValue(AName).has_value(); }
+
+TRegDataType TRegistry::GetDataType(const std::string& AName) {
+  const auto value = ReadValue(AName);
+  return value ? DataTypeOf(value->Kind) : rdUnknown;
 }
 
-bool TRegistry::DeleteKey(const std::string& aKey) {
-  const auto names = SplitKeyPath(Resolve(aKey));
-  if (!names || names->empty()) return false;  // a root cannot be deleted
-  RequireWrite();
-  auto* connection = Connection(false);
-  if (!connection) return false;
-  connection = Connection(true);
-  Transaction t(*connection, true);
-  const auto id = FindKey(*connection, FRootKey, *names, nullptr);
-  if (!id) return false;
-  connection->DeleteKeyId(*id);
-  t.Commit();
-  return true;
-}
-
-namespace {
-
-// The open key's id inside a transaction; throws when another process
-// deleted it since it was opened.
-std::int64_t CurrentKeyId(RegistryConnection& aConnection, HKEY aRoot, const std::string& aPath) {
-  const auto names = SplitKeyPath(aPath);
-  const auto id = names ? FindKey(aConnection, aRoot, *names, nullptr) : std::nullopt;
-  if (!id) throw ERegistryException("the registry key " + aPath + " no longer exists");
-  return *id;
-}
-
-std::optional<StoredValue> ReadStored(RegistryConnection* aConnection, HKEY aRoot,
-                                      const std::string& aPath, const std::string& aName) {
-  if (!aConnection) return std::nullopt;
-  Transaction t(*aConnection, false);
-  auto value = aConnection->ReadValue(CurrentKeyId(*aConnection, aRoot, aPath), aName);
-  t.Commit();
-  return value;
-}
-
-StoredValue Require(std::optional<StoredValue> aValue, const std::string& aName) {
-  if (!aValue) throw ERegistryException("the registry value \"" + aName + "\" does not exist");
-  return std::move(*aValue);
-}
-
-[[noreturn]] void WrongKind(const std::string& aName) {
-  throw ERegistryException("invalid data type for \"" + aName + "\"");
-}
-
-}  // namespace
-
-bool TRegistry::ValueExists(const std::string& aName) {
-  return ReadStored(Connection(false), FRootKey, FCurrentPath, aName).has_value();
-}
-
-TRegDataType TRegistry::GetDataType(const std::string& aName) {
-  const auto value = ReadStored(Connection(false), FRootKey, FCurrentPath, aName);
-  return value ? DataTypeOf(value->kind) : rdUnknown;
-}
-
-bool TRegistry::GetDataKind(const std::string& aName, std::uint32_t& aKind) {
-  const auto value = ReadStored(Connection(false), FRootKey, FCurrentPath, aName);
-  if (value) aKind = value->kind;
+bool TRegistry::GetDataKind(const std::string& AName, std::uint32_t& AKind) {
+  const auto value = ReadValue(AName);
+  if (value) AKind = value->Kind;
   return value.has_value();
-}
-
-std::vector<std::string> TRegistry::GetValueNames() {
-  auto* connection = Connection(false);
-  if (!connection) return {};
-  Transaction t(*connection, false);
-  auto names = connection->ValueNames(CurrentKeyId(*connection, FRootKey, FCurrentPath));
-  t.Commit();
-  return names;
-}
-
-std::vector<std::string> TRegistry::GetKeyNames() {
-  auto* connection = Connection(false);
-  if (!connection) return {};
-  Transaction t(*connection, false);
-  auto names = connection->ChildNames(CurrentKeyId(*connection, FRootKey, FCurrentPath));
-  t.Commit();
-  return names;
 }
 
 bool TRegistry::HasSubKeys() { return !GetKeyNames().empty(); }
 
-std::string TRegistry::ReadString(const std::string& aName) {
-  const auto value = Require(ReadStored(Connection(false), FRootKey, FCurrentPath, aName), aName);
-  if (value.kind != REG_SZ && value.kind != REG_EXPAND_SZ) WrongKind(aName);
-  const auto bytes = BytesOf(value);
-  std::string text(bytes.begin(), bytes.end());
+std::string TRegistry::ReadString(const std::string& AName) {
+  const auto value = RequireValue(AName);
+  if (value.Kind != kRegSz && value.Kind != kRegExpandSz) WrongKind(AName);
+  std::string text(value.Data.begin(), value.Data.end());
   if (const auto zero = text.find('\0'); zero != std::string::npos) text.resize(zero);
   return text;
 }
 
-std::int32_t TRegistry::ReadInteger(const std::string& aName) {
-  const auto value = Require(ReadStored(Connection(false), FRootKey, FCurrentPath, aName), aName);
-  if (value.kind != REG_DWORD) WrongKind(aName);
-  const auto bytes = BytesOf(value);
-  if (bytes.size() != 4) WrongKind(aName);
+std::int32_t TRegistry::ReadInteger(const std::string& AName) {
+  const auto value = RequireValue(AName);
+  if (value.Kind != kRegDword || value.Data.size() != 4) WrongKind(AName);
+  const auto& bytes = value.Data;
   const std::uint32_t v =
       bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (static_cast<std::uint32_t>(bytes[3]) << 24);
   return static_cast<std::int32_t>(v);
 }
 
-std::vector<std::uint8_t> TRegistry::ReadBinaryData(const std::string& aName) {
-  const auto value = Require(ReadStored(Connection(false), FRootKey, FCurrentPath, aName), aName);
-  if (DataTypeOf(value.kind) != rdBinary && DataTypeOf(value.kind) != rdUnknown) WrongKind(aName);
-  return BytesOf(value);
+std::vector<std::uint8_t> TRegistry::ReadBinaryData(const std::string& AName) {
+  auto value = RequireValue(AName);
+  if (DataTypeOf(value.Kind) != rdBinary && DataTypeOf(value.Kind) != rdUnknown) WrongKind(AName);
+  return std::move(value.Data);
 }
 
-std::vector<std::uint8_t> TRegistry::ReadRawData(const std::string& aName) {
-  return BytesOf(Require(ReadStored(Connection(false), FRootKey, FCurrentPath, aName), aName));
+std::vector<std::uint8_t> TRegistry::ReadRawData(const std::string& AName) {
+  return RequireValue(AName).Data;
 }
 
-void TRegistry::WriteValue(const std::string& aName, const StoredValue& aValue) {
-  RequireWrite();
-  auto* connection = Connection(true);
-  Transaction t(*connection, true);
-  connection->WriteValue(CurrentKeyId(*connection, FRootKey, FCurrentPath), aName, aValue);
-  t.Commit();
+void TRegistry::WriteString(const std::string& AName, const std::string& AValue) {
+  WriteValue(AName, TextValue(kRegSz, AValue));
 }
 
-void TRegistry::WriteString(const std::string& aName, const std::string& aValue) {
-  StoredValue v;
-  v.kind = REG_SZ;
-  v.storage = SQLITE_TEXT;
-  v.text = aValue;
-  WriteValue(aName, v);
+void TRegistry::WriteExpandString(const std::string& AName, const std::string& AValue) {
+  WriteValue(AName, TextValue(kRegExpandSz, AValue));
 }
 
-void TRegistry::WriteExpandString(const std::string& aName, const std::string& aValue) {
-  StoredValue v;
-  v.kind = REG_EXPAND_SZ;
-  v.storage = SQLITE_TEXT;
-  v.text = aValue;
-  WriteValue(aName, v);
+void TRegistry::WriteInteger(const std::string& AName, std::int32_t AValue) {
+  const auto v = static_cast<std::uint32_t>(AValue);  // kept as the unsigned DWORD
+  WriteValue(AName, {kRegDword,
+                     {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
+                      static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 24)},
+                     false});
 }
 
-void TRegistry::WriteInteger(const std::string& aName, std::int32_t aValue) {
-  StoredValue v;
-  v.kind = REG_DWORD;
-  v.storage = SQLITE_INTEGER;
-  v.integer = static_cast<std::uint32_t>(aValue);  // kept as the unsigned DWORD
-  WriteValue(aName, v);
+void TRegistry::WriteBinaryData(const std::string& AName, const std::vector<std::uint8_t>& AData) {
+  WriteRawData(AName, kRegBinary, AData);
 }
 
-void TRegistry::WriteBinaryData(const std::string& aName, const std::vector<std::uint8_t>& aData) {
-  WriteRawData(aName, REG_BINARY, aData);
-}
-
-void TRegistry::WriteRawData(const std::string& aName, std::uint32_t aKind,
-                             const std::vector<std::uint8_t>& aData) {
-  StoredValue v;
-  v.kind = aKind;
-  v.storage = SQLITE_BLOB;
-  v.bytes = aData;
-  WriteValue(aName, v);
-}
-
-bool TRegistry::DeleteValue(const std::string& aName) {
-  RequireWrite();
-  if (!Connection(false)) return false;
-  auto* connection = Connection(true);
-  Transaction t(*connection, true);
-  const bool deleted =
-      connection->DeleteValue(CurrentKeyId(*connection, FRootKey, FCurrentPath), aName);
-  t.Commit();
-  return deleted;
+void TRegistry::WriteRawData(const std::string& AName, std::uint32_t AKind,
+                             const std::vector<std::uint8_t>& AData) {
+  WriteValue(AName, {AKind, AData, true});
 }
 
 }  // namespace platform

@@ -1,11 +1,12 @@
 #pragma once
 // The platform's special folders, asked for by the shell identifiers (CSIDL
-// numbers) that the special-folder table stores. On Linux each identifier maps
-// to the nearest XDG location; identifiers with no counterpart give "".
+// numbers) that the special-folder table stores: on Windows the shell's own
+// folders; on Linux each identifier maps to the nearest XDG location, and
+// identifiers with no counterpart give "". Every user of these folders asks
+// here, so that they all agree on where the files are.
 
 #include <cstdint>
 #include <string>
-#include <string_view>
 
 namespace platform {
 
@@ -16,16 +17,7 @@ class ISpecialFolders {
   virtual std::string FolderPath(std::uint16_t csidl) const = 0;
 };
 
-// Reads the environment (HOME, XDG_*) and user-dirs.dirs at each call.
+// Asks the system at each call (on Linux: HOME, XDG_* and user-dirs.dirs).
 const ISpecialFolders& SystemSpecialFolders();
-
-// The user's home folder: $HOME, else the account's home in the user
-// database; "" when neither names one.
-std::string UserHomeFolder();
-// An XDG base folder: $variable ("XDG_CONFIG_HOME") when it is an absolute
-// path, else the home folder joined with fallbackBelowHome (".config");
-// "" without a home folder. Every user of these folders asks here, so that
-// they all agree on where the files are.
-std::string XdgBaseFolder(const char* variable, std::string_view fallbackBelowHome);
 
 }  // namespace platform

@@ -16,10 +16,23 @@ std::string Env(const char* name) {
   return value ? std::string(value) : std::string();
 }
 
-std::string Home() { return UserHomeFolder(); }
+// The user's home folder: $HOME, else the account's home in the user
+// database; "" when neither names one.
+std::string Home() {
+  const std::string home = Env("HOME");
+  if (!home.empty()) return home;
+  const passwd* account = ::getpwuid(::getuid());
+  return account && account->pw_dir ? std::string(account->pw_dir) : std::string();
+}
 
-std::string XdgHome(const char* variable, std::string_view fallback) {
-  return XdgBaseFolder(variable, fallback);
+// An XDG base folder: $variable ("XDG_CONFIG_HOME") when it is an absolute
+// path, else the home folder joined with fallbackBelowHome (".config");
+// "" without a home folder.
+std::string XdgHome(const char* variable, std::string_view fallbackBelowHome) {
+  const std::string value = Env(variable);
+  if (!value.empty() && value.front() == '/') return value;
+  const std::string home = Home();
+  return home.empty() ? std::string() : home + "/" + std::string(fallbackBelowHome);
 }
 
 // An XDG user folder from user-dirs.dirs (XDG_DOCUMENTS_DIR="$HOME/Documents"),
@@ -103,20 +116,6 @@ class LinuxSpecialFolders final : public ISpecialFolders {
 };
 
 }  // namespace
-
-std::string UserHomeFolder() {
-  const std::string home = Env("HOME");
-  if (!home.empty()) return home;
-  const passwd* account = ::getpwuid(::getuid());
-  return account && account->pw_dir ? std::string(account->pw_dir) : std::string();
-}
-
-std::string XdgBaseFolder(const char* variable, std::string_view fallbackBelowHome) {
-  const std::string value = Env(variable);
-  if (!value.empty() && value.front() == '/') return value;
-  const std::string home = UserHomeFolder();
-  return home.empty() ? std::string() : home + "/" + std::string(fallbackBelowHome);
-}
 
 const ISpecialFolders& SystemSpecialFolders() {
   static const LinuxSpecialFolders folders;

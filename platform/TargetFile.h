@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/PathText.h"
+
 namespace platform {
 
 class ITargetFile {
@@ -47,7 +49,7 @@ class ITargetCreator {
   // targets cannot be reopened.
   virtual std::unique_ptr<ITargetFile> OpenExisting(const std::filesystem::path& path,
                                                     std::string& error) {
-    error = "cannot reopen \"" + path.string() + "\"";
+    error = "cannot reopen \"" + Utf8FromPath(path) + "\"";
     return nullptr;
   }
 };

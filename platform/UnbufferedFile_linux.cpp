@@ -12,7 +12,7 @@
 #include <cstring>
 #include <utility>
 
-#include "platform/DeviceExtentFile.h"
+#include "platform/DeviceExtentFile_linux.h"
 #include "platform/FileDescriptor.h"
 #include "platform/UnbufferedFile.h"
 #include "platform/UnbufferedFileErrors_linux.h"

@@ -1,4 +1,4 @@
-#include "platform/VersionResource.h"
+#include "platform/VersionBlock.h"
 
 #include <elf.h>
 #include <fcntl.h>
@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
@@ -21,8 +22,6 @@ namespace {
 // The note written by cmake/VersionNote.cmake.
 constexpr char kNoteName[8] = "Velmora";
 constexpr std::uint32_t kNoteType = 1;
-constexpr std::uint32_t kLayout = 1;
-constexpr std::size_t kFixedSize = 24;  // layout, two versions, translation
 // Limits that keep a hostile file from making us allocate or loop much.
 constexpr std::uint64_t kMaxDesc = 64 * 1024;
 constexpr std::uint64_t kMaxNoteArea = 1024 * 1024;
@@ -224,88 +223,25 @@ std::optional<std::vector<unsigned char>> FindVersionDesc(const ReadOnlyFile& fi
   return elf.is64 ? FindVersionDescOf<Elf64>(file, elf) : FindVersionDescOf<Elf32>(file, elf);
 }
 
+}  // namespace
+
 // The version block: the note's desc with its fixed part in host byte order
-// (the block never leaves this process) and its strings as they are.
-std::vector<char> LoadBlock(const std::filesystem::path& path) {
-  ReadOnlyFile file(path);
+// and its strings as they are.
+std::vector<char> LoadVersionBlock(const std::filesystem::path& AFile) {
+  ReadOnlyFile file(AFile);
   if (!file.ok()) return {};
   const auto kind = KindOf(file);
   if (!kind) return {};
   // The desc is in the file's byte order.
   const auto desc = FindVersionDesc(file, *kind);
-  if (!desc || desc->size() < kFixedSize || desc->size() > kMaxDesc) return {};
+  if (!desc || desc->size() < kVersionBlockFixedSize || desc->size() > kMaxDesc) return {};
   const ElfKind& order = *kind;
-  if (order.U32(desc->data()) != kLayout) return {};
-
-  std::vector<char> block(desc->size());
-  const std::uint32_t layout = kLayout;
-  std::memcpy(block.data(), &layout, 4);
-  for (std::size_t at = 4; at < kFixedSize; at += 2) {
-    const std::uint16_t value = order.U16(desc->data() + at);
-    std::memcpy(block.data() + at, &value, 2);
-  }
-  std::memcpy(block.data() + kFixedSize, desc->data() + kFixedSize, desc->size() - kFixedSize);
-  return block;
-}
-
-bool ValidBlock(std::span<const char> block) {
-  if (block.size() < kFixedSize) return false;
-  std::uint32_t layout = 0;
-  std::memcpy(&layout, block.data(), 4);
-  return layout == kLayout;
-}
-
-bool SameText(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           auto lower = [](char c) {
-             return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-           };
-           return lower(x) == lower(y);
-         });
-}
-
-}  // namespace
-
-std::uint32_t FileVersionInfoSize(const std::filesystem::path& file) {
-  return static_cast<std::uint32_t>(LoadBlock(file).size());
-}
-
-bool ReadFileVersionInfo(const std::filesystem::path& file, std::span<char> block) {
-  std::fill(block.begin(), block.end(), '\0');
-  const auto loaded = LoadBlock(file);
-  if (loaded.empty() || loaded.size() > block.size()) return false;
-  std::copy(loaded.begin(), loaded.end(), block.begin());
-  return true;
-}
-
-bool QueryVersionValue(std::span<const char> block, std::string_view subBlock,
-                       std::string_view& value) {
-  if (!ValidBlock(block)) return false;
-  while (!subBlock.empty() && subBlock.front() == '\\') subBlock.remove_prefix(1);
-  std::string_view strings(block.data() + kFixedSize, block.size() - kFixedSize);
-  while (!strings.empty()) {
-    const auto end = std::min(strings.find('\0'), strings.size());
-    const std::string_view entry = strings.substr(0, end);
-    strings.remove_prefix(std::min(end + 1, strings.size()));
-    const auto equals = entry.find('=');
-    if (equals == std::string_view::npos) continue;  // padding or a damaged entry
-    if (SameText(entry.substr(0, equals), subBlock)) {
-      value = entry.substr(equals + 1);
-      return true;
-    }
-  }
-  return false;
-}
-
-bool QueryFixedFileVersion(std::span<const char> block, TFixedFileVersion& fixed) {
-  if (!ValidBlock(block)) return false;
-  std::uint16_t values[10];
-  std::memcpy(values, block.data() + 4, sizeof values);
-  std::copy(values, values + 4, fixed.FileVersion.begin());
-  std::copy(values + 4, values + 8, fixed.ProductVersion.begin());
-  fixed.Language = values[8];
-  fixed.CodePage = values[9];
-  return true;
+  if (order.U32(desc->data()) != kVersionBlockLayout) return {};
+  std::array<std::uint16_t, 10> fixed{};
+  for (std::size_t i = 0; i < fixed.size(); ++i) fixed[i] = order.U16(desc->data() + 4 + 2 * i);
+  return MakeVersionBlock(
+      fixed, std::string_view(reinterpret_cast<const char*>(desc->data()) + kVersionBlockFixedSize,
+                              desc->size() - kVersionBlockFixedSize));
 }
 
 }  // namespace platform

@@ -10,6 +10,7 @@
 
 #include "platform/Files.h"
 #include "platform/MailClient.h"
+#include "platform/PathText.h"
 #include "platform/TempFolder.h"
 #include "reports/uProgress.h"
 
@@ -105,8 +106,9 @@ void TSendSourceItem::AddFiles(const std::string& ADir, const std::string& AFile
 }
 
 void TSendSourceItem::AddFile(const std::string& AFileName) {
-  const fs::path file(AFileName);
-  AddWithProgress("Add files...", file.parent_path().string(), file.filename().string());
+  const fs::path file = platform::PathFromUtf8(AFileName);
+  AddWithProgress("Add files...", platform::Utf8FromPath(file.parent_path()),
+                  platform::Utf8FromPath(file.filename()));
 }
 
 void TSendSourceItem::AddWithProgress(const std::string& aText, const std::string& ADir,
@@ -124,14 +126,15 @@ void TSendSourceItem::AddWithProgress(const std::string& aText, const std::strin
 }
 
 void TSendSourceItem::AddMatching(const std::string& ADir, const std::string& AFileMask) {
-  const fs::path base(ADir);
+  const fs::path base = platform::PathFromUtf8(ADir);
   std::vector<fs::path> found;
   // Links are neither entered nor packed: they could lead out of the folder.
   // A subfolder closed to the user is passed over rather than losing the log.
   for (const fs::directory_entry& entry :
        fs::recursive_directory_iterator(base, fs::directory_options::skip_permission_denied)) {
     if (entry.is_symlink() || !entry.is_regular_file()) continue;
-    if (!platform::MatchesFileMask(entry.path().filename().string(), AFileMask)) continue;
+    if (!platform::MatchesFileMask(platform::Utf8FromPath(entry.path().filename()), AFileMask))
+      continue;
     found.push_back(entry.path().lexically_relative(base));
   }
   if (found.empty()) {
@@ -140,11 +143,13 @@ void TSendSourceItem::AddMatching(const std::string& ADir, const std::string& AF
   // The folder's own files first, then those of subfolders.
   std::sort(found.begin(), found.end(), [](const fs::path& a, const fs::path& b) {
     const auto depth = [](const fs::path& p) { return std::distance(p.begin(), p.end()); };
-    return std::pair(depth(a), a.generic_string()) < std::pair(depth(b), b.generic_string());
+    return std::pair(depth(a), a.native()) < std::pair(depth(b), b.native());
   });
   for (const fs::path& relative : found) {
-    const std::string name = relative.generic_string();
-    const std::string full = (base / relative).string();
+    // The name inside the archive, with "/" between folders on every system.
+    std::string name = platform::Utf8FromPath(relative);
+    if (fs::path::preferred_separator != '/') std::replace(name.begin(), name.end(), '\\', '/');
+    const std::string full = platform::Utf8FromPath(base / relative);
     zip_source_t* source = zip_source_file(FArchive, full.c_str(), 0, -1);
     if (!source) throw ZipError("Cannot read \"" + full + "\"", zip_get_error(FArchive));
     const zip_int64_t index = zip_file_add(FArchive, name.c_str(), source, ZIP_FL_OVERWRITE);
@@ -241,7 +246,7 @@ bool SourceSender::SendPacket(TSendSourcePacket& packet, const std::string& emai
             throw platform::EMailException("Recipient " + email + " has invalid address");
           }
           for (const std::string& file : message.Attachments) {
-            if (!platform::FileExists(file)) {
+            if (!platform::FileExists(platform::PathFromUtf8(file))) {
               throw platform::EMailException("Attached file \"" + file + "\" not found");
             }
           }

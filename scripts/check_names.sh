@@ -35,7 +35,7 @@ printf '%s\0' "${files[@]}" |
 # Names older than the rule are listed in check_names.baseline until they are
 # renamed; every other finding fails.
 python3 - "$log" "$root" "$status" <<'PY'
-import re, sys
+import os, re, sys
 log, root, status = sys.argv[1], sys.argv[2] + "/", int(sys.argv[3])
 baseline = set()
 for line in open(root + "scripts/check_names.baseline", encoding="utf-8"):
@@ -46,7 +46,8 @@ new, old, other = set(), set(), []
 for line in open(log, encoding="utf-8", errors="replace"):
     m = found.match(line)
     if m:
-        path = m.group(1)[len(root):] if m.group(1).startswith(root) else m.group(1)
+        path = os.path.normpath(m.group(1))
+        path = path[len(root):] if path.startswith(root) else path
         key = f"{path}: {m.group(2)} '{m.group(3)}'"
         (old if key in baseline else new).add(key + "  (" + line.split(": ", 1)[0] + ")")
     elif re.search(r"\berror:", line) and "invalid case style" not in line:

@@ -7,6 +7,7 @@
 
 #include "platform/Files.h"
 #include "platform/LocaleDateTime.h"
+#include "platform/PathText.h"
 #include "platform/SystemInfo.h"
 #include "support/TextCodec.h"
 
@@ -134,7 +135,7 @@ void AppendErrorLog(const std::string& aText) {
   try {
     // A report before start-up set the folder would otherwise land at the file-system root.
     if (ProductDataFolder.empty()) InitProductDataFolder();
-    const std::filesystem::path path = ErrorLogPath();
+    const std::filesystem::path path = platform::PathFromUtf8(ErrorLogPath());
     platform::ForceFileFolder(path);
     const std::string line = platform::LocalDateTimeText() + " : " + aText + "\r\n";
     platform::AppendToFile(path, support::Utf8ToUtf16LE(line), kLogLockWait);

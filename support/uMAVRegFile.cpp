@@ -9,7 +9,7 @@ using platform::TRegistry;
 std::unique_ptr<TRegistry> TMAVRegFile::OpenNode() const {
   if (FRoot.empty()) throw platform::ERegistryException("Registry node is not defined.");
   auto node = std::make_unique<TRegistry>(platform::raFull);
-  node->SetRootKey(platform::HKEY_CURRENT_USER);
+  node->SetRootKey(platform::TRootKey::CurrentUser);
   // The node path is always taken from the root, with or without a leading "\".
   if (!node->OpenKey(FRoot.front() == '\\' ? FRoot : "\\" + FRoot, true)) {
     throw platform::ERegistryException("cannot open the registry node " + FRoot);
@@ -42,7 +42,7 @@ void TMAVRegFile::SetStrValue(const std::string& ASection, const std::string& AK
 void TMAVRegFile::SetRegStrValue(const std::string& AKey, const std::string& AValue) const {
   try {
     TRegistry reg(platform::raWrite);
-    reg.SetRootKey(platform::HKEY_CURRENT_USER);
+    reg.SetRootKey(platform::TRootKey::CurrentUser);
     if (reg.OpenKey("\\Software\\Velmora Free", true)) reg.WriteString(AKey, AValue);
   } catch (const std::exception&) {
     // As SetStrValue: never raises.

@@ -32,8 +32,8 @@ void Report(const std::string& aText) {
 // std::nullopt for "no result, nothing to report"; an exception from it is
 // a failed read or write. A key that cannot be opened gives aDefault quietly.
 template <typename TResult, typename TStep>
-TResult WithKey(HKEY aRoot, TRegAccess anAccess, const std::string& aKey, bool aCanCreate,
-                TResult aDefault, const TReportTexts& aTexts, TStep aStep) {
+TResult WithKey(platform::TRootKey aRoot, TRegAccess anAccess, const std::string& aKey,
+                bool aCanCreate, TResult aDefault, const TReportTexts& aTexts, TStep aStep) {
   try {
     TRegistry reg(anAccess);
     try {
@@ -96,32 +96,32 @@ std::vector<std::uint8_t> DecodeHexText(const std::string& aValue) {
 }  // namespace
 
 std::int32_t RegistryUtils::GetIntegerValueDef(const std::string& key, const std::string& value,
-                                               std::int32_t DefValue, HKEY aRoot) {
+                                               std::int32_t DefValue, platform::TRootKey aRoot) {
   return WithKey<std::int32_t>(aRoot, platform::raRead, key, false, DefValue,
                                {"", "", " r.03006_int"},
                                [&](TRegistry& reg) { return reg.ReadInteger(value); });
 }
 
 bool RegistryUtils::GetBoolValueDef(const std::string& key, const std::string& value, bool Default,
-                                    HKEY aRoot) {
+                                    platform::TRootKey aRoot) {
   return WithKey<bool>(aRoot, platform::raRead, key, false, Default, {},
                        [&](TRegistry& reg) { return reg.ReadBool(value); });
 }
 
 std::string RegistryUtils::GetStrValueDef(const std::string& key, const std::string& value,
-                                          const std::string& sDefault, HKEY aRoot) {
+                                          const std::string& sDefault, platform::TRootKey aRoot) {
   return WithKey<std::string>(aRoot, platform::raRead, key, false, sDefault,
                               GetStrValueTexts(key, value),
                               [&](TRegistry& reg) { return ReadStringValue(reg, value); });
 }
 
 std::string RegistryUtils::GetStrValue(const std::string& key, const std::string& value,
-                                       HKEY aRoot) {
+                                       platform::TRootKey aRoot) {
   return GetStrValueDef(key, value, "", aRoot);
 }
 
 void RegistryUtils::SetStrValue(const std::string& key, const std::string& name,
-                                const std::string& value, HKEY aRoot) {
+                                const std::string& value, platform::TRootKey aRoot) {
   WithKey<bool>(aRoot, platform::raWrite, key, true, false, {" r.02004", " r.02005", " r.02006"},
                 [&](TRegistry& reg) {
                   reg.WriteString(name, value);
@@ -129,14 +129,15 @@ void RegistryUtils::SetStrValue(const std::string& key, const std::string& name,
                 });
 }
 
-bool RegistryUtils::GetBoolValue(const std::string& key, const std::string& value, HKEY aRoot) {
+bool RegistryUtils::GetBoolValue(const std::string& key, const std::string& value,
+                                 platform::TRootKey aRoot) {
   return WithKey<bool>(aRoot, platform::raRead, key, false, false,
                        {" r.03004", " r.03005", " r.03006"},
                        [&](TRegistry& reg) { return reg.ReadBool(value); });
 }
 
 void RegistryUtils::SetBoolValue(const std::string& key, const std::string& name, bool value,
-                                 HKEY aRoot) {
+                                 platform::TRootKey aRoot) {
   WithKey<bool>(aRoot, platform::raWrite, key, true, false, {" r.04004", " r.04005", " r.04006"},
                 [&](TRegistry& reg) {
                   reg.WriteBool(name, value);
@@ -145,7 +146,7 @@ void RegistryUtils::SetBoolValue(const std::string& key, const std::string& name
 }
 
 std::int32_t RegistryUtils::GetIntegerValue(const std::string& key, const std::string& value,
-                                            HKEY aRoot) {
+                                            platform::TRootKey aRoot) {
   return WithKey<std::int32_t>(aRoot, platform::raRead, key, false, 0,
                                {" r.03004_int", " r.03005_int", " r.03006_int"},
                                [&](TRegistry& reg) {
@@ -158,7 +159,7 @@ std::int32_t RegistryUtils::GetIntegerValue(const std::string& key, const std::s
 }
 
 void RegistryUtils::SetIntegerValue(const std::string& key, const std::string& name,
-                                    std::int32_t value, HKEY aRoot) {
+                                    std::int32_t value, platform::TRootKey aRoot) {
   WithKey<bool>(aRoot, platform::raWrite, key, true, false,
                 {" r.04004_int", " r.04005_int", " r.04006_int"}, [&](TRegistry& reg) {
                   reg.WriteInteger(name, value);
@@ -168,12 +169,13 @@ void RegistryUtils::SetIntegerValue(const std::string& key, const std::string& n
 
 bool RegistryUtils::FindKey_Classes(const std::string& key) {
   return WithKey<bool>(
-      HKEY_CLASSES_ROOT, platform::raFull, key, false, false,
+      platform::TRootKey::ClassesRoot, platform::raFull, key, false, false,
       {"", FormatIndexed("[FindKey_Classes] can't open key: %0:s", {key}), "[FindKey_Classes]"},
       [](TRegistry&) { return true; });
 }
 
-bool RegistryUtils::TestValue(const std::string& key, const std::string& value, HKEY aRoot) {
+bool RegistryUtils::TestValue(const std::string& key, const std::string& value,
+                              platform::TRootKey aRoot) {
   return WithKey<bool>(aRoot, platform::raFull, key, true, false,
                        {" r.03004", " r.03005", " r.03006"},
                        [&](TRegistry& reg) { return reg.ValueExists(value); });
@@ -200,32 +202,32 @@ void RegistryUtils::WriteWideStr(TRegistry& Reg, const std::string& KeyName,
                                  const std::string& value) {
   // The kind is looked up through an accessor of its own that never creates
   // the key, so that a key deleted meanwhile is not brought back here.
-  std::uint32_t kind = platform::REG_NONE;
+  std::uint32_t kind = platform::kRegNone;
   bool present = false;
   {
     TRegistry probe(platform::raFull);
     probe.SetRootKey(Reg.RootKey());
     if (probe.OpenKey("\\" + Reg.CurrentPath(), false)) present = probe.GetDataKind(KeyName, kind);
   }
-  if (!present || kind == platform::REG_BINARY) {
+  if (!present || kind == platform::kRegBinary) {
     // The whole text is stored, however long, with one terminating zero unit.
     const std::string utf16 = support::Utf8ToUtf16LE(value);
     std::vector<std::uint8_t> bytes(utf16.begin(), utf16.end());
     bytes.push_back(0);
     bytes.push_back(0);
     Reg.WriteBinaryData(KeyName, bytes);
-  } else if (kind == platform::REG_SZ) {
+  } else if (kind == platform::kRegSz) {
     Reg.WriteString(KeyName, value);
-  } else if (kind == platform::REG_EXPAND_SZ) {
+  } else if (kind == platform::kRegExpandSz) {
     Reg.WriteExpandString(KeyName, value);
   }
 }
 
 std::string RegistryUtils::ReadWideStr(TRegistry& Reg, const std::string& KeyName) {
-  std::uint32_t kind = platform::REG_NONE;
+  std::uint32_t kind = platform::kRegNone;
   if (!Reg.GetDataKind(KeyName, kind)) return "";  // absent: no bytes, no text
-  if (kind == platform::REG_SZ || kind == platform::REG_EXPAND_SZ) return Reg.ReadString(KeyName);
-  if (kind != platform::REG_BINARY) return "";
+  if (kind == platform::kRegSz || kind == platform::kRegExpandSz) return Reg.ReadString(KeyName);
+  if (kind != platform::kRegBinary) return "";
   const auto bytes = Reg.ReadBinaryData(KeyName);
   std::string text = support::Utf16LEToUtf8(std::string(bytes.begin(), bytes.end()));
   // The terminating zero and any trailing blanks or control characters go

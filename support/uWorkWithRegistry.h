@@ -13,42 +13,42 @@
 
 #include "platform/RegistryStore.h"
 
-using platform::HKEY;
-using platform::HKEY_CLASSES_ROOT;
-using platform::HKEY_CURRENT_USER;
+using platform::TRootKey;
 
 class RegistryUtils {
  public:
   RegistryUtils() = delete;
 
   // Reading: the key is opened read-only and never created.
-  static std::int32_t GetIntegerValueDef(const std::string& key, const std::string& value,
-                                         std::int32_t DefValue, HKEY aRoot = HKEY_CURRENT_USER);
+  static std::int32_t GetIntegerValueDef(
+      const std::string& key, const std::string& value, std::int32_t DefValue,
+      platform::TRootKey aRoot = platform::TRootKey::CurrentUser);
   static bool GetBoolValueDef(const std::string& key, const std::string& value, bool Default,
-                              HKEY aRoot = HKEY_CURRENT_USER);
+                              platform::TRootKey aRoot = platform::TRootKey::CurrentUser);
   static std::string GetStrValueDef(const std::string& key, const std::string& value,
-                                    const std::string& sDefault, HKEY aRoot = HKEY_CURRENT_USER);
+                                    const std::string& sDefault,
+                                    platform::TRootKey aRoot = platform::TRootKey::CurrentUser);
   static std::string GetStrValue(const std::string& key, const std::string& value,
-                                 HKEY aRoot = HKEY_CURRENT_USER);
+                                 platform::TRootKey aRoot = platform::TRootKey::CurrentUser);
   static bool GetBoolValue(const std::string& key, const std::string& value,
-                           HKEY aRoot = HKEY_CURRENT_USER);
+                           platform::TRootKey aRoot = platform::TRootKey::CurrentUser);
   // 0 when absent (reported, unlike the other reads) or not an integer.
   static std::int32_t GetIntegerValue(const std::string& key, const std::string& value,
-                                      HKEY aRoot = HKEY_CURRENT_USER);
+                                      platform::TRootKey aRoot = platform::TRootKey::CurrentUser);
 
   // Writing: the key is created when missing.
   static void SetStrValue(const std::string& key, const std::string& name, const std::string& value,
-                          HKEY aRoot = HKEY_CURRENT_USER);
+                          platform::TRootKey aRoot = platform::TRootKey::CurrentUser);
   static void SetBoolValue(const std::string& key, const std::string& name, bool value,
-                           HKEY aRoot = HKEY_CURRENT_USER);
+                           platform::TRootKey aRoot = platform::TRootKey::CurrentUser);
   static void SetIntegerValue(const std::string& key, const std::string& name, std::int32_t value,
-                              HKEY aRoot = HKEY_CURRENT_USER);
+                              platform::TRootKey aRoot = platform::TRootKey::CurrentUser);
 
   // Whether the key exists below HKEY_CLASSES_ROOT.
   static bool FindKey_Classes(const std::string& key);
   // Whether the value exists; creates the key when missing.
   static bool TestValue(const std::string& key, const std::string& value,
-                        HKEY aRoot = HKEY_CURRENT_USER);
+                        platform::TRootKey aRoot = platform::TRootKey::CurrentUser);
 
   // On the open key of Reg. Hexadecimal text: two digits per byte, an odd
   // last digit ignored, an invalid pair stored as 0xFF.

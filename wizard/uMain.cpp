@@ -10,7 +10,6 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
-#include <QSocketNotifier>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QTreeView>
@@ -42,6 +41,8 @@
 #include "wizard/uDiskInfoFrame.h"
 #include "wizard/uMAVDialogs.h"
 #include "wizard/uSaveProgressForm.h"
+
+#include "platform/PathText.h"
 
 namespace {
 
@@ -124,15 +125,17 @@ void TMainForm::ConnectHandlers() {
 
 void TMainForm::WatchDevices() {
   try {
-    FNotifier = std::make_unique<platform::DeviceNotifier>();
+    FNotifier = std::make_unique<platform::TDeviceNotifier>();
   } catch (const std::exception& e) {
     // Without notices the list stays as found at start; the program still works.
     WriteErrorMessage(edsSilent, AID_Velmora_Free, 0, std::string("[DeviceNotifier] ") + e.what());
     return;
   }
-  FDeviceSocket = new QSocketNotifier(FNotifier->FileDescriptor(), QSocketNotifier::Read, this);
-  connect(FDeviceSocket, &QSocketNotifier::activated, this, [this] {
-    if (FNotifier->ReadEvents()) DeviceChanged();
+  // The notifier calls from a thread of its own; the window acts on its own
+  // thread. The notifier ends its watch before the window goes.
+  FNotifier->WatchInBackground([this] {
+    QMetaObject::invokeMethod(
+        this, [this] { DeviceChanged(); }, Qt::QueuedConnection);
   });
 }
 
@@ -315,7 +318,7 @@ void TMainForm::UpdateButtons() {
 bool TMainForm::CheckTargetDir() {
   const QString text = edtRestoreDir->text();
   std::error_code ec;
-  const std::filesystem::path dir(text.toStdString());
+  const std::filesystem::path dir = platform::PathFromUtf8(text.toStdString());
   if (!text.isEmpty()) {
     std::filesystem::create_directories(dir, ec);
     if (!ec && std::filesystem::is_directory(dir, ec) && !ec) return true;
@@ -416,7 +419,7 @@ void TMainForm::miAboutClick() { ShowAboutDialog(this); }
 
 void TMainForm::RestoreSettings() {
   TTraceFrame frame("TMForm.RestoreSettings");
-  LogFile().SetFileName(SysPaths().AnnouncePath(ErrorLogPath(), '*'));
+  LogFile().SetFileName(platform::PathFromUtf8(SysPaths().AnnouncePath(ErrorLogPath(), '*')));
   const std::string fallback = (QDir::homePath() + QStringLiteral("/_CDRestored")).toStdString();
   edtRestoreDir->setText(
       QString::fromStdString(SettingsStore().GetStrValue("General", "SavePath", fallback)));

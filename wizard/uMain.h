@@ -29,7 +29,6 @@ class QAction;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QSocketNotifier;
 class QStackedWidget;
 class QTextEdit;
 class QToolButton;
@@ -197,8 +196,7 @@ class TMainForm : public QMainWindow {
   std::shared_ptr<TCancelRequest> FRunRequest;  // the save job's Skip and Cancel
 
   TMainFormSources FSources;
-  std::unique_ptr<platform::DeviceNotifier> FNotifier;
-  QSocketNotifier* FDeviceSocket = nullptr;
+  std::unique_ptr<platform::TDeviceNotifier> FNotifier;
   TUrlOpener* FOpener;
   THelp* FHelp;
 };

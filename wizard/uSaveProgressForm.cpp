@@ -9,6 +9,7 @@
 
 #include "platform/EscapeForDisplay.h"
 #include "platform/LocaleNumber.h"
+#include "platform/PathText.h"
 #include "wizard/uMAVDialogs.h"
 
 TSaveProgressForm* SaveProgressForm = nullptr;
@@ -95,7 +96,7 @@ QString TSaveProgressForm::FileName() const { return lblFileName->toolTip(); }
 void TSaveProgressForm::SetFileName(const QString& AName) { SetElided(lblFileName, AName); }
 
 void TSaveProgressForm::SetFileName(const std::filesystem::path& AName) {
-  SetFileName(QString::fromStdString(platform::EscapeForDisplay(AName.string())));
+  SetFileName(QString::fromStdString(platform::EscapeForDisplay(platform::Utf8FromPath(AName))));
 }
 
 void TSaveProgressForm::SetFileSize(std::int64_t ASize) {

@@ -2,10 +2,10 @@
 // mounted in a temporary folder (we run as root) must show up as a RAM drive
 // and wake the notifier, and go again when unmounted.
 
-#include <poll.h>
-
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
 #include <sstream>
 
 #include "FaultDisc.h"
@@ -39,7 +39,7 @@ class LiveDrives : public ::testing::Test {
   ASSERT_TRUE((m).mounted()) << "cannot mount a tmpfs (the test needs root): " << (m).error()
 
 TEST_F(LiveDrives, NotifierReportsMountAndUnmount) {
-  platform::DeviceNotifier notifier;
+  platform::TDeviceNotifier notifier;
   notifier.ReadEvents();
   ScopedMount tmpfs(ScopedMount::Tmpfs(), point);
   ASSERT_MOUNTED(tmpfs);
@@ -49,16 +49,35 @@ TEST_F(LiveDrives, NotifierReportsMountAndUnmount) {
   EXPECT_TRUE(notifier.WaitForChange(30s));
 }
 
-// A GUI's event loop polls the descriptor before asking what happened; that
-// poll must not swallow the change.
-TEST_F(LiveDrives, NotifierDescriptorWakesAnEventLoop) {
-  platform::DeviceNotifier notifier;
-  notifier.ReadEvents();
-  ScopedMount tmpfs(ScopedMount::Tmpfs(), point);
-  ASSERT_MOUNTED(tmpfs);
-  pollfd fd{notifier.FileDescriptor(), POLLIN, 0};
-  ASSERT_EQ(::poll(&fd, 1, 30000), 1) << "the descriptor did not become readable";
-  EXPECT_TRUE(notifier.ReadEvents());
+// A window watches in the background: the notifier's own thread calls back
+// for a mount and for the unmount, and the watch ends with the notifier.
+TEST_F(LiveDrives, BackgroundWatchCallsBackOnMountAndUnmount) {
+  std::mutex mutex;
+  std::condition_variable changed;
+  int calls = 0;
+  const auto waitForCall = [&](int ACount, std::chrono::milliseconds AWait = 30s) {
+    std::unique_lock<std::mutex> lock(mutex);
+    return changed.wait_for(lock, AWait, [&] { return calls >= ACount; });
+  };
+  {
+    platform::TDeviceNotifier notifier;
+    notifier.WatchInBackground([&] {
+      const std::lock_guard<std::mutex> lock(mutex);
+      ++calls;
+      changed.notify_all();
+    });
+    ScopedMount tmpfs(ScopedMount::Tmpfs(), point);
+    ASSERT_MOUNTED(tmpfs);
+    ASSERT_TRUE(waitForCall(1)) << "no call for the mount";
+    const int afterMount = calls;
+    ASSERT_TRUE(tmpfs.Unmount());
+    EXPECT_TRUE(waitForCall(afterMount + 1)) << "no call for the unmount";
+  }
+  // The notifier is gone: its thread calls no more.
+  const int atEnd = calls;
+  ScopedMount again(ScopedMount::Tmpfs(), point);
+  ASSERT_MOUNTED(again);
+  EXPECT_FALSE(waitForCall(atEnd + 1, 1s));
 }
 
 TEST_F(LiveDrives, MountedTmpfsIsARamDriveUntilUnmounted) {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "TempDir.h"
-#include "platform/DriveTable.h"
+#include "platform/DriveTable_linux.h"
 
 namespace drivetest {
 

@@ -5,6 +5,7 @@
 #include "DiscImages.h"
 #include "TempDir.h"
 #include "platform/DeviceExtentFile.h"
+#include "platform/DeviceExtentFile_linux.h"
 
 namespace {
 

@@ -98,7 +98,7 @@ TEST_F(BinaryText, ReadWideStrByKind) {
   FReg.WriteBinaryData("OddByte", {'o', 0, 'k', 0, 'x'});
   FReg.WriteString("Sz", "text ");
   FReg.WriteInteger("Dword", 65);
-  FReg.WriteRawData("Multi", platform::REG_MULTI_SZ, {'a', 0, 0, 0});
+  FReg.WriteRawData("Multi", platform::kRegMultiSz, {'a', 0, 0, 0});
   EXPECT_EQ(RegistryUtils::ReadWideStr(FReg, "Padded"), "ok");
   EXPECT_EQ(RegistryUtils::ReadWideStr(FReg, "OddByte"), "ok");
   EXPECT_EQ(RegistryUtils::ReadWideStr(FReg, "Sz"), "text ");

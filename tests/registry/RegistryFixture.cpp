@@ -37,7 +37,7 @@ std::vector<std::string> RegistryFixture::ReportedTexts() const {
 }
 
 platform::TRegistry& RegistryFixture::Open(platform::TRegistry& aReg, const std::string& aKey,
-                                           platform::HKEY aRoot) {
+                                           platform::TRootKey aRoot) {
   aReg.SetRootKey(aRoot);
   EXPECT_TRUE(aReg.OpenKey(aKey, true));
   return aReg;

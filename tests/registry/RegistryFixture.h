@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "TempDir.h"
+#include "platform/RegistrySqlite.h"
 #include "platform/RegistryStore.h"
 
 namespace regtest {
@@ -25,7 +26,7 @@ class RegistryFixture : public ::testing::Test {
 
   // An accessor with full rights, open (created) on aKey of HKEY_CURRENT_USER.
   static platform::TRegistry& Open(platform::TRegistry& aReg, const std::string& aKey,
-                                   platform::HKEY aRoot = platform::HKEY_CURRENT_USER);
+                                   platform::TRootKey aRoot = platform::TRootKey::CurrentUser);
 
   testsupport::IsolatedHome FHome;
   std::string FOldProductDataFolder;

@@ -11,9 +11,9 @@
 namespace {
 
 using platform::ERegistryException;
-using platform::HKEY_CLASSES_ROOT;
-using platform::HKEY_CURRENT_USER;
 using platform::TRegistry;
+using platform::TRootKey::ClassesRoot;
+using platform::TRootKey::CurrentUser;
 using regtest::kProductKey;
 
 class RegistryStore : public regtest::RegistryFixture {};
@@ -160,7 +160,7 @@ TEST_F(RegistryStore, EveryKindReadsBackAsWritten) {
   reg.WriteInteger("Dword", -2);
   reg.WriteBinaryData("Bin", {0x00, 0x0A, 0xFF});
   reg.WriteBinaryData("NoBytes", {});
-  reg.WriteRawData("Multi", platform::REG_MULTI_SZ, {'a', 0, 'b', 0, 0});
+  reg.WriteRawData("Multi", platform::kRegMultiSz, {'a', 0, 'b', 0, 0});
 
   TRegistry reader(platform::raRead);
   ASSERT_TRUE(reader.OpenKey(kProductKey, false));
@@ -182,7 +182,7 @@ TEST_F(RegistryStore, EveryKindReadsBackAsWritten) {
   EXPECT_EQ(reader.GetDataType("Absent"), platform::rdUnknown);
   std::uint32_t kind = 0;
   ASSERT_TRUE(reader.GetDataKind("Multi", kind));
-  EXPECT_EQ(kind, platform::REG_MULTI_SZ);
+  EXPECT_EQ(kind, platform::kRegMultiSz);
   EXPECT_FALSE(reader.GetDataKind("Absent", kind));
 }
 
@@ -201,7 +201,7 @@ TEST_F(RegistryStore, ReadingTheWrongKindOrAnAbsentValueRaises) {
 TEST_F(RegistryStore, StringsEndAtTheirFirstZero) {
   TRegistry reg;
   ASSERT_TRUE(reg.OpenKey(kProductKey, true));
-  reg.WriteRawData("Raw", platform::REG_SZ, {'a', 'b', 0, 'c'});
+  reg.WriteRawData("Raw", platform::kRegSz, {'a', 'b', 0, 'c'});
   EXPECT_EQ(reg.ReadString("Raw"), "ab");
 }
 
@@ -234,14 +234,14 @@ TEST_F(RegistryStore, DeletingAKeyTakesItsSubkeysAndValues) {
 
 TEST_F(RegistryStore, RootsAreSeparateHives) {
   TRegistry reg;
-  reg.SetRootKey(HKEY_CLASSES_ROOT);
+  reg.SetRootKey(platform::TRootKey::ClassesRoot);
   ASSERT_TRUE(reg.OpenKey(".iso", true));
-  reg.SetRootKey(HKEY_CURRENT_USER);
+  reg.SetRootKey(platform::TRootKey::CurrentUser);
   EXPECT_FALSE(reg.HasCurrentKey());
   EXPECT_FALSE(reg.KeyExists(".iso"));
-  reg.SetRootKey(HKEY_CLASSES_ROOT);
+  reg.SetRootKey(platform::TRootKey::ClassesRoot);
   EXPECT_TRUE(reg.KeyExists("\\.ISO"));
-  EXPECT_THROW(reg.SetRootKey(static_cast<platform::HKEY>(0x80000002u)), ERegistryException);
+  EXPECT_THROW(reg.SetRootKey(static_cast<platform::TRootKey>(0x80000002u)), ERegistryException);
 }
 
 TEST_F(RegistryStore, ReadOnlyAccessorNeverWrites) {

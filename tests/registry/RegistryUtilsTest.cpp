@@ -45,9 +45,9 @@ class GetStrValueRows : public regtest::RegistryFixture,
 TEST_P(GetStrValueRows, ReturnsValueOrDefaultAndLogsOnlyAWrongKind) {
   const auto& row = GetParam();
   Prepare(row.state, row.setup);
-  EXPECT_EQ(
-      RegistryUtils::GetStrValueDef(kProductKey, "InstallPath", "/default", HKEY_CURRENT_USER),
-      row.expectedDef);
+  EXPECT_EQ(RegistryUtils::GetStrValueDef(kProductKey, "InstallPath", "/default",
+                                          platform::TRootKey::CurrentUser),
+            row.expectedDef);
   EXPECT_EQ(RegistryUtils::GetStrValue(kProductKey, "InstallPath"), row.expected);
   Strings twice = row.logged;
   twice.insert(twice.end(), row.logged.begin(), row.logged.end());
@@ -114,7 +114,8 @@ class IntegerRows : public regtest::RegistryFixture,
 TEST_P(IntegerRows, ReadIntegerAndBoolean) {
   const auto& row = GetParam();
   Prepare(row.state, row.setup);
-  EXPECT_EQ(RegistryUtils::GetIntegerValue(kProductKey, "LCID", HKEY_CURRENT_USER), row.integer);
+  EXPECT_EQ(RegistryUtils::GetIntegerValue(kProductKey, "LCID", platform::TRootKey::CurrentUser),
+            row.integer);
   EXPECT_EQ(ReportedTexts(), row.integerLogged);
   const auto before = ReportedTexts().size();
   EXPECT_EQ(RegistryUtils::GetIntegerValueDef(kProductKey, "LCID", 99), row.integerDef);
@@ -223,10 +224,10 @@ TEST_F(RegistryUtilsTest, AStoreThatCannotBeOpenedGivesDefaultsAndMiddleReports)
 TEST_F(RegistryUtilsTest, FindKeyClassesLooksOnlyAtClassesRoot) {
   RegistryUtils::SetStrValue(".iso", "x", "y");  // HKEY_CURRENT_USER
   EXPECT_FALSE(RegistryUtils::FindKey_Classes(".iso"));
-  RegistryUtils::SetStrValue(".iso\\shell", "", "open", HKEY_CLASSES_ROOT);
+  RegistryUtils::SetStrValue(".iso\\shell", "", "open", platform::TRootKey::ClassesRoot);
   EXPECT_TRUE(RegistryUtils::FindKey_Classes(".ISO"));
   EXPECT_TRUE(RegistryUtils::FindKey_Classes("\\.iso\\Shell"));
-  EXPECT_EQ(RegistryUtils::GetStrValue(".iso\\shell", "", HKEY_CLASSES_ROOT), "open");
+  EXPECT_EQ(RegistryUtils::GetStrValue(".iso\\shell", "", platform::TRootKey::ClassesRoot), "open");
   EXPECT_TRUE(ReportedTexts().empty());
 }
 

@@ -3,17 +3,18 @@
 #include <utility>
 
 #include "platform/Files.h"
+#include "platform/PathText.h"
 #include "platform/ReplaceFile.h"
 
 namespace cli {
 
 namespace {
 
-// Appended, not "\"" + path.string(): GCC 12 warns (-Wrestrict) falsely on
+// Appended, not "\"" + Utf8FromPath(path): GCC 12 warns (-Wrestrict) falsely on
 // the insert at the front that operator+ makes of it.
 std::string Quoted(const std::filesystem::path& path) {
   std::string quoted = "\"";
-  quoted += path.string();
+  quoted += platform::Utf8FromPath(path);
   quoted += '"';
   return quoted;
 }

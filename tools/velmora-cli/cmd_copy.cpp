@@ -22,6 +22,8 @@
 #include "platform/MountTable.h"
 #include "support/uFunctions.h"
 
+#include "platform/PathText.h"
+
 namespace {
 
 const char* EventName(TFileSaveEventType event) {
@@ -95,8 +97,9 @@ TFileSaveCancelMode Retry(const std::filesystem::path& source, const std::filesy
   std::error_code ec;
   const auto targetSize = static_cast<std::int64_t>(std::filesystem::file_size(target, ec));
   if (ec || map->Size != targetSize) {
-    report.Error = "the map \"" + mapFile.string() + "\" covers " + std::to_string(map->Size) +
-                   " bytes, the target has " + (ec ? ec.message() : std::to_string(targetSize));
+    report.Error = "the map \"" + platform::Utf8FromPath(mapFile) + "\" covers " +
+                   std::to_string(map->Size) + " bytes, the target has " +
+                   (ec ? ec.message() : std::to_string(targetSize));
     return fscError;
   }
   return BadFileRestorator::RetryRanges(source, target, map->Unreadable, report);
@@ -158,7 +161,7 @@ TFileSaveCancelMode Copy(const std::filesystem::path& ASource, const std::filesy
                                                  const std::filesystem::path& AName,
                                                  std::int64_t ASize, TFileSaveCancelMode& AMode) {
       if (AEvents)
-        std::cout << EventName(AEvent) << '\t' << AName.string() << '\t' << ASize << '\t'
+        std::cout << EventName(AEvent) << '\t' << platform::Utf8FromPath(AName) << '\t' << ASize << '\t'
                   << ModeName(AMode) << '\n';
       if (AEvent == fseStartFile) opened = true;
       if (AProgress && AEvent == fseStartFile) lines.Start(ASize);
@@ -189,7 +192,7 @@ int RunCopy(const std::vector<std::string>& args) {
       record = false;
     } else if (args[i] == "--map") {
       if (mapFile || i + 1 == args.size()) return Usage();
-      mapFile = args[++i];
+      mapFile = platform::PathFromUtf8(args[++i]);
     } else if (args[i] == "--device") {
       if (device || i + 1 == args.size()) return Usage();
       device = args[++i];
@@ -199,12 +202,12 @@ int RunCopy(const std::vector<std::string>& args) {
   }
   if (names.size() != 2) return Usage();
 
-  const std::filesystem::path target = names[1];
+  const std::filesystem::path target = platform::PathFromUtf8(names[1]);
   if (mapFile) {
     // Of a disc file read by extents, the device or image is the file the
     // map must not replace.
     std::string error;
-    if (!cli::CheckMapFile(*mapFile, std::filesystem::path(device ? *device : names[0]), target,
+    if (!cli::CheckMapFile(*mapFile, platform::PathFromUtf8(device ? *device : names[0]), target,
                            error)) {
       std::cerr << "velmora-cli: " << error << '\n';
       std::cout << OutcomeWord(fscError) << '\n';
@@ -227,16 +230,16 @@ int RunCopy(const std::vector<std::string>& args) {
   if (device) {
     // The file is read at its extents on the device or image, by the same
     // copier; its events name it "DEVICE:PATH-ON-DISC".
-    cli::DiscFileOpener opener(*device, names[0]);
+    cli::DiscFileOpener opener(platform::PathFromUtf8(*device), names[0]);
     ScopedRestoratorIo io(&opener);
     result = copyOrRetry(opener.SourceName());
     if (!opener.WhyNot().empty()) {
-      std::cerr << "velmora-cli: cannot read " << opener.SourceName().string() << ": "
-                << opener.WhyNot() << '\n';
+      std::cerr << "velmora-cli: cannot read " << platform::Utf8FromPath(opener.SourceName())
+                << ": " << opener.WhyNot() << '\n';
       reasonGiven = true;
     }
   } else {
-    result = copyOrRetry(names[0]);
+    result = copyOrRetry(platform::PathFromUtf8(names[0]));
   }
   std::string mapError;
   if (mapFile && result == fscNormal &&

@@ -71,7 +71,7 @@ int RunDrives(const std::vector<std::string>& args) {
     PrintDrives(all);
     return 0;
   }
-  platform::DeviceNotifier notifier;
+  platform::TDeviceNotifier notifier;
   for (bool first = true;; first = false) {
     UpdateDrives();
     if (!first) std::cout << '\n';

@@ -24,7 +24,7 @@ const char* const kNotFound =
     "ERROR: The system was unable to find the specified registry key or value.";
 
 struct KeyName {
-  platform::HKEY root;
+  platform::TRootKey root;
   std::string path;  // below the root, without a leading "\"
 };
 
@@ -41,9 +41,9 @@ std::optional<KeyName> ParseKey(const std::string& aKey) {
   const std::string root = Upper(aKey.substr(0, slash));
   KeyName key{};
   if (root == "HKCU" || root == "HKEY_CURRENT_USER") {
-    key.root = platform::HKEY_CURRENT_USER;
+    key.root = platform::TRootKey::CurrentUser;
   } else if (root == "HKCR" || root == "HKEY_CLASSES_ROOT") {
-    key.root = platform::HKEY_CLASSES_ROOT;
+    key.root = platform::TRootKey::ClassesRoot;
   } else {
     return std::nullopt;
   }
@@ -126,10 +126,10 @@ std::optional<std::uint32_t> ParseDword(const std::string& aText) {
 
 std::string DataText(TRegistry& aReg, const std::string& aName, std::uint32_t aKind) {
   switch (aKind) {
-    case platform::REG_SZ:
-    case platform::REG_EXPAND_SZ:
+    case platform::kRegSz:
+    case platform::kRegExpandSz:
       return platform::EscapeForDisplay(aReg.ReadString(aName));
-    case platform::REG_DWORD: {
+    case platform::kRegDword: {
       char text[16];
       std::snprintf(text, sizeof text, "0x%x", static_cast<std::uint32_t>(aReg.ReadInteger(aName)));
       return text;

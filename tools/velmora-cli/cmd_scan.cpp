@@ -10,6 +10,7 @@
 #include "engine/uDiskUtils.h"
 #include "platform/EscapeForDisplay.h"
 #include "platform/Files.h"
+#include "platform/PathText.h"
 
 namespace {
 
@@ -21,7 +22,8 @@ void PrintTree(const TCustomDir& aRoot, std::ostream& out) {
   while (!pending.empty()) {
     const auto [entry, level] = pending.back();
     pending.pop_back();
-    out << std::string(level * 2, ' ') << platform::EscapeForDisplay(entry->Name().string()) << '\t'
+    out << std::string(level * 2, ' ')
+        << platform::EscapeForDisplay(platform::Utf8FromPath(entry->Name())) << '\t'
         << entry->Size() << "\t0x" << std::hex << static_cast<int>(entry->Attr()) << std::dec
         << '\n';
     if (const auto* dir = dynamic_cast<const TCustomDir*>(entry)) {
@@ -33,7 +35,7 @@ void PrintTree(const TCustomDir& aRoot, std::ostream& out) {
 
 int RunScan(const std::vector<std::string>& args) {
   if (args.size() != 1) return cli::Fail("usage: velmora-cli scan PATH");
-  const std::filesystem::path path = args[0];
+  const std::filesystem::path path = platform::PathFromUtf8(args[0]);
   if (!platform::DirectoryExists(path)) return cli::Fail("not a folder: \"" + args[0] + "\"");
   TCustomDir root;
   root.SetName(path);

@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "Command.h"
+#include "platform/PathText.h"
 #include "support/uFileVersion.h"
 
 namespace {
@@ -12,7 +13,7 @@ int RunVersion(const std::vector<std::string>& args) {
   if (args.size() != 1) return cli::Fail("usage: velmora-cli version FILE");
   // A file without version information prints an empty line and still
   // succeeds: "no version" is an answer, as it is for the launcher.
-  std::cout << GetFileVersion(args[0]) << '\n';
+  std::cout << GetFileVersion(platform::PathFromUtf8(args[0])) << '\n';
   return 0;
 }
 

@@ -1,59 +1,43 @@
-// Sector I/O of the ISO 9660 reader: whole sectors straight from the device
-// or image, the session the driver mounts, and the records of a directory.
+// Sector I/O of the ISO 9660 reader: whole sectors from the device or image,
+// and the records of a directory.
 
-#include <fcntl.h>
-#include <linux/cdrom.h>
-#include <sys/ioctl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <new>
 
-#include <cerrno>
-#include <cstdlib>
-#include <memory>
-
-#include "platform/IsoDisc_linux.h"
+#include "platform/IsoDisc.h"
 
 namespace platform::isodisc {
 
-SectorSource::SectorSource(const std::filesystem::path& deviceOrImage)
-    : FFd(::open(deviceOrImage.c_str(), O_RDONLY | O_DIRECT | O_CLOEXEC)) {
-  if (!FFd.IsOpen() && errno == EINVAL) {
-    FFd.Reset(::open(deviceOrImage.c_str(), O_RDONLY | O_CLOEXEC));
-    if (FFd.IsOpen()) ::posix_fadvise(FFd.Get(), 0, 0, POSIX_FADV_RANDOM);
+namespace {
+
+// Unbuffered reads want an aligned buffer; 4096 suits every sector size.
+constexpr std::size_t kAlignment = 4096;
+
+struct TAlignedDelete {
+  void operator()(std::byte* ABytes) const {
+    ::operator delete[](ABytes, std::align_val_t{kAlignment});
   }
-}
+};
+
+}  // namespace
 
 std::optional<Bytes> SectorSource::Read(std::uint32_t lsn, std::uint32_t count) const {
   const auto size = static_cast<std::size_t>(count) * kBlock;
   if (size == 0) return Bytes();
-  // O_DIRECT wants an aligned buffer; 4096 suits every logical block size.
-  const std::unique_ptr<unsigned char, decltype(&std::free)> buffer(
-      static_cast<unsigned char*>(std::aligned_alloc(4096, (size + 4095) / 4096 * 4096)),
-      &std::free);
+  if (!FSource) return std::nullopt;
+  const std::unique_ptr<std::byte[], TAlignedDelete> buffer(
+      static_cast<std::byte*>(::operator new[]((size + kAlignment - 1) / kAlignment * kAlignment,
+                                               std::align_val_t{kAlignment}, std::nothrow)));
   if (!buffer) return std::nullopt;
-  const auto offset = static_cast<off_t>(lsn) * kBlock;
+  const auto offset = static_cast<std::int64_t>(lsn) * kBlock;
   std::size_t done = 0;
   while (done < size) {
     const auto got =
-        ::pread(FFd.Get(), buffer.get() + done, size - done, offset + static_cast<off_t>(done));
-    if (got < 0 && errno == EINTR) continue;
+        FSource->ReadAt(offset + static_cast<std::int64_t>(done), buffer.get() + done, size - done);
     if (got <= 0) return std::nullopt;
     done += static_cast<std::size_t>(got);
   }
-  return Bytes(buffer.get(), buffer.get() + size);
-}
-
-std::uint32_t LastSessionStart(const std::filesystem::path& deviceOrImage) {
-  struct stat st {};
-  if (::stat(deviceOrImage.c_str(), &st) != 0 || !S_ISBLK(st.st_mode)) return 0;
-  const FileDescriptor fd(::open(deviceOrImage.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-  if (!fd.IsOpen()) return 0;
-  cdrom_multisession info{};
-  info.addr_format = CDROM_LBA;
-  std::uint32_t start = 0;
-  if (::ioctl(fd.Get(), CDROMMULTISESSION, &info) == 0 && info.xa_flag)
-    start = static_cast<std::uint32_t>(info.addr.lba);
-  return start;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(buffer.get());
+  return Bytes(bytes, bytes + size);
 }
 
 std::optional<std::vector<Record>> ReadDirectory(const SectorSource& disc, std::uint32_t lsn,

@@ -1,19 +1,21 @@
 #pragma once
-// The parts of the ISO 9660 directory reader (Iso9660Extents_linux.cpp):
-// sector I/O and directory records (IsoSectors_linux.cpp), the choice of
-// volume descriptor and tree (IsoDescriptors_linux.cpp), Rock Ridge fields
-// (IsoRockRidge_linux.cpp) and the names the driver shows (IsoNames_linux.cpp).
+// The parts of the ISO 9660 directory reader (Iso9660Extents.cpp), which
+// holds no system calls of its own: whole sectors and directory records
+// (IsoSectors.cpp) over the system's read-at source, the choice of volume
+// descriptor and tree (IsoDescriptors.cpp), Rock Ridge fields
+// (IsoRockRidge.cpp) and the names the driver shows (IsoNames.cpp).
 // For the reader's own use; the interface is Iso9660Extents.h.
 
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "platform/FileDescriptor.h"
 #include "platform/Iso9660Extents.h"
+#include "platform/ReadAtSource.h"
 
 namespace platform::isodisc {
 
@@ -64,23 +66,22 @@ inline std::uint32_t Le32(const unsigned char* p) {
 }
 inline unsigned Le16(const unsigned char* p) { return p[0] | static_cast<unsigned>(p[1]) << 8; }
 
-// Whole sectors of a device or image, read with O_DIRECT so that only the
-// sectors asked for are read. An image on a file system without O_DIRECT is
-// read plainly, without readahead.
+// Whole sectors of a device or image, read past the system's cache so that
+// only the sectors asked for are read (OpenReadAtSource).
 class SectorSource {
  public:
-  explicit SectorSource(const std::filesystem::path& deviceOrImage);
-  bool IsOpen() const { return FFd.IsOpen(); }
+  explicit SectorSource(const std::filesystem::path& ADeviceOrImage)
+      : FSource(OpenReadAtSource(ADeviceOrImage, FWhyNot)) {}
+  bool IsOpen() const { return FSource != nullptr; }
+  // Why the device or image could not be opened.
+  const std::string& WhyNot() const { return FWhyNot; }
   // count sectors from lsn on; nullopt when any of them cannot be read.
   std::optional<Bytes> Read(std::uint32_t lsn, std::uint32_t count) const;
 
  private:
-  FileDescriptor FFd;
+  std::string FWhyNot;
+  std::unique_ptr<IReadAtSource> FSource;
 };
-
-// The first sector of the session the driver mounts: the last session of a
-// multi-session CD, as CDROMMULTISESSION tells; 0 for images and other devices.
-std::uint32_t LastSessionStart(const std::filesystem::path& deviceOrImage);
 
 // One directory record, as far as finding a file needs it.
 struct Record {

@@ -11,10 +11,10 @@
 
 #include "platform/Iso9660Extents.h"
 
-#include <cerrno>
 #include <cstring>
 
-#include "platform/IsoDisc_linux.h"
+#include "platform/IsoDisc.h"
+#include "platform/PathText.h"
 
 namespace platform {
 
@@ -158,7 +158,7 @@ std::optional<IsoFileExtents> Find(const std::filesystem::path& deviceOrImage,
   notFound = false;
   const SectorSource disc(deviceOrImage);
   if (!disc.IsOpen()) {
-    whyNot = "cannot open " + deviceOrImage.string() + ": " + std::strerror(errno);
+    whyNot = disc.WhyNot();
     return std::nullopt;
   }
   const auto tree = ChooseTree(disc, LastSessionStart(deviceOrImage), naming, whyNot);
@@ -166,7 +166,7 @@ std::optional<IsoFileExtents> Find(const std::filesystem::path& deviceOrImage,
 
   std::vector<std::string> components;
   for (const auto& part : pathOnDisc.relative_path()) {
-    const std::string s = part.string();
+    const std::string s = Utf8FromPath(part);
     if (s.empty() || s == ".") continue;
     if (s == "..") {
       whyNot = "a path on the disc with \"..\"";
@@ -236,13 +236,13 @@ std::optional<IsoFileExtents> FindMountedIsoFile(const std::filesystem::path& de
   auto plainFile = Find(device, pathOnDisc, plain, whyPlain, plainMissing);
   if (joliet && plainFile) {
     if (SameExtents(*joliet, *plainFile)) return joliet;
-    whyNot = pathOnDisc.string() + " names different files under Joliet and plain names";
+    whyNot = Utf8FromPath(pathOnDisc) + " names different files under Joliet and plain names";
     return std::nullopt;
   }
   if (joliet && plainMissing) return joliet;
   if (plainFile && jolietMissing) return plainFile;
   if (joliet || plainFile)
-    whyNot = pathOnDisc.string() +
+    whyNot = Utf8FromPath(pathOnDisc) +
              " is found under one naming, and the other fails: " + (joliet ? whyPlain : whyJoliet);
   else
     whyNot = whyJoliet;

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/IsoDisc_linux.h"
+#include "platform/IsoDisc.h"
 
 namespace platform::isodisc {
 

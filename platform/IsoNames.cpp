@@ -1,7 +1,7 @@
 // The names the driver shows for a record: Rock Ridge, Joliet (dir.c,
 // joliet.c) or plain ISO 9660 names, and the mount options that choose them.
 
-#include "platform/IsoDisc_linux.h"
+#include "platform/IsoDisc.h"
 #include "platform/MountTable.h"
 #include "platform/Unicode.h"
 
