@@ -1,0 +1,114 @@
+// velmora-cli.exe as Windows runs it: the version resource read back, the
+// real registry as Wine's own reg.exe sees it, and the refusal to copy a file
+// onto itself.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "RunProcess.h"
+#include "platform/PathText.h"
+#include "platform/Win32_win.h"
+
+namespace {
+
+using testsupport::BinDir;
+using testsupport::ProcessResult;
+using testsupport::RunProcess;
+
+ProcessResult Cli(std::vector<std::string> AArguments) {
+  AArguments.insert(AArguments.begin(), (BinDir() / "velmora-cli.exe").string());
+  return RunProcess(AArguments);
+}
+
+ProcessResult RegExe(std::vector<std::string> AArguments) {
+  AArguments.insert(AArguments.begin(), "reg.exe");
+  return RunProcess(AArguments);
+}
+
+TEST(CliVersion, ReadsItsOwnVersionResource) {
+  const ProcessResult result = Cli({"version", (BinDir() / "velmora-cli.exe").string()});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.out, MAIN_VERSION "\r\n");
+}
+
+// A key of its own for each test process: the tests share the prefix's registry.
+class CliRegistry : public testing::Test {
+ protected:
+  void TearDown() override { RegExe({"delete", FKey, "/f"}); }
+
+  const std::string FKey =
+      "HKCU\\Software\\Velmora Free Test " + std::to_string(::GetCurrentProcessId());
+};
+
+// What velmora-cli writes, reg.exe reads, and both print the key alike.
+TEST_F(CliRegistry, WritesWhatRegExeReads) {
+  for (const std::vector<std::string>& add :
+       {std::vector<std::string>{"/v", "InstallPath", "/d", "plain text"},
+        {"/v", "LCID", "/t", "REG_DWORD", "/d", "0x401"},
+        {"/v", "Blob", "/t", "REG_BINARY", "/d", "0AFF10"},
+        {"/v", "Expanded", "/t", "REG_EXPAND_SZ", "/d", "%TEMP%x"}}) {
+    std::vector<std::string> arguments{"reg", "add", FKey};
+    arguments.insert(arguments.end(), add.begin(), add.end());
+    const ProcessResult added = Cli(arguments);
+    ASSERT_EQ(added.exitCode, 0) << added.err;
+  }
+  ASSERT_EQ(Cli({"reg", "add", FKey + "\\General"}).exitCode, 0);
+
+  const ProcessResult ours = Cli({"reg", "query", FKey});
+  const ProcessResult theirs = RegExe({"query", FKey});
+  ASSERT_EQ(theirs.exitCode, 0) << theirs.err;
+  EXPECT_EQ(ours.exitCode, 0) << ours.err;
+  EXPECT_NE(theirs.out.find("LCID    REG_DWORD    0x401"), std::string::npos) << theirs.out;
+  EXPECT_EQ(ours.out, theirs.out);
+}
+
+// What reg.exe writes, velmora-cli reads; what velmora-cli deletes is gone
+// for reg.exe.
+TEST_F(CliRegistry, ReadsWhatRegExeWritesAndDeletesForIt) {
+  ASSERT_EQ(RegExe({"add", FKey, "/v", "SavePath", "/d", "C:\\Recovered", "/f"}).exitCode, 0);
+  ASSERT_EQ(RegExe({"add", FKey, "/v", "Count", "/t", "REG_DWORD", "/d", "7", "/f"}).exitCode, 0);
+  const ProcessResult value = Cli({"reg", "query", FKey, "/v", "Count"});
+  EXPECT_EQ(value.exitCode, 0) << value.err;
+  EXPECT_EQ(value.out, RegExe({"query", FKey, "/v", "Count"}).out);
+
+  ASSERT_EQ(Cli({"reg", "delete", FKey, "/v", "Count", "/f"}).exitCode, 0);
+  EXPECT_NE(RegExe({"query", FKey, "/v", "Count"}).exitCode, 0);
+  EXPECT_EQ(RegExe({"query", FKey, "/v", "SavePath"}).exitCode, 0);
+  ASSERT_EQ(Cli({"reg", "delete", FKey, "/f"}).exitCode, 0);
+  EXPECT_NE(RegExe({"query", FKey}).exitCode, 0);
+}
+
+// A folder of its own for each test, removed with what it holds.
+class CliCopy : public testing::Test {
+ protected:
+  void SetUp() override {
+    FDir = std::filesystem::temp_directory_path() /
+           ("velmora-cli-copy-" + std::to_string(::GetCurrentProcessId()));
+    std::filesystem::create_directories(FDir);
+  }
+  void TearDown() override { std::filesystem::remove_all(FDir); }
+
+  std::filesystem::path FDir;
+};
+
+// The same file by another spelling of its path is refused before anything
+// is written.
+TEST_F(CliCopy, RefusesTheSourceAsItsOwnTarget) {
+  const std::string bytes(3000, 'x');
+  std::ofstream(FDir / "same.bin", std::ios::binary) << bytes;
+  const std::string path = platform::Utf8FromPath(FDir / "same.bin");
+  for (const std::string& target : {path, platform::Utf8FromPath(FDir / "." / "SAME.BIN")}) {
+    const ProcessResult result = Cli({"copy", path, target});
+    EXPECT_EQ(result.exitCode, 1) << target;
+    EXPECT_EQ(result.out, "not saved\r\n") << target;
+    std::ifstream in(FDir / "same.bin", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), bytes) << target;
+  }
+}
+
+}  // namespace
