@@ -83,18 +83,53 @@ TEST_F(CliRegistry, ReadsWhatRegExeWritesAndDeletesForIt) {
   EXPECT_NE(RegExe({"query", FKey}).exitCode, 0);
 }
 
+// Text outside the ANSI code page goes into the registry and comes back whole.
+TEST_F(CliRegistry, KeepsNamesOutsideTheAnsiCodePage) {
+  ASSERT_EQ(Cli({"reg", "add", FKey, "/v", "ディスク", "/d", "C:/Users/Jörg"}).exitCode, 0);
+  const ProcessResult value = Cli({"reg", "query", FKey, "/v", "ディスク"});
+  EXPECT_EQ(value.exitCode, 0) << value.err;
+  EXPECT_NE(value.out.find("ディスク    REG_SZ    C:/Users/Jörg"), std::string::npos) << value.out;
+}
+
 // A folder of its own for each test, removed with what it holds.
 class CliCopy : public testing::Test {
  protected:
   void SetUp() override {
     FDir = std::filesystem::temp_directory_path() /
-           ("velmora-cli-copy-" + std::to_string(::GetCurrentProcessId()));
+           std::filesystem::path(u8"velmora-cli-Jörg-" +
+                                 std::u8string(reinterpret_cast<const char8_t*>(
+                                     std::to_string(::GetCurrentProcessId()).c_str())));
     std::filesystem::create_directories(FDir);
   }
   void TearDown() override { std::filesystem::remove_all(FDir); }
 
   std::filesystem::path FDir;
 };
+
+// A file whose name and folder are outside the ANSI code page, copied whole
+// through the unbuffered reader into a folder the copy makes, and listed by
+// a scan under its own name.
+TEST_F(CliCopy, NamesOutsideTheAnsiCodePage) {
+  std::string bytes;
+  for (int i = 0; i < 5 * 2048 + 100; ++i) bytes += static_cast<char>(i * 7 % 251);
+  const auto source = FDir / std::filesystem::path(u8"ディスク.txt");
+  std::ofstream(source, std::ios::binary) << bytes;
+  const auto target =
+      FDir / std::filesystem::path(u8"Jörg") / std::filesystem::path(u8"ディスク.txt");
+  const ProcessResult copied =
+      Cli({"copy", platform::Utf8FromPath(source), platform::Utf8FromPath(target)});
+  EXPECT_EQ(copied.exitCode, 0) << copied.err;
+  EXPECT_EQ(copied.out, "saved\r\n");
+  std::ifstream in(target, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), bytes);
+
+  ProcessResult scanned = Cli({"scan", platform::Utf8FromPath(FDir)});
+  EXPECT_EQ(scanned.exitCode, 0) << scanned.err;
+  std::erase(scanned.out, '\r');
+  EXPECT_NE(scanned.out.find("\n  Jörg\t10340\t0x10\n    ディスク.txt\t10340\t0x20\n"),
+            std::string::npos)
+      << scanned.out;
+}
 
 // The same file by another spelling of its path is refused before anything
 // is written.
