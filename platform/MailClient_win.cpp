@@ -17,34 +17,34 @@ namespace {
 // The Unicode structures of Simple MAPI, which mingw's mapi.h does not
 // declare: the ANSI ones with wide texts.
 struct TMapiRecipDescW {
-  ULONG ulReserved;
-  ULONG ulRecipClass;
-  PWSTR lpszName;
-  PWSTR lpszAddress;
-  ULONG ulEIDSize;
-  PVOID lpEntryID;
+  ULONG Reserved;
+  ULONG RecipClass;
+  PWSTR Name;
+  PWSTR Address;
+  ULONG EidSize;
+  PVOID EntryId;
 };
 struct TMapiFileDescW {
-  ULONG ulReserved;
-  ULONG flFlags;
-  ULONG nPosition;
-  PWSTR lpszPathName;
-  PWSTR lpszFileName;
-  PVOID lpFileType;
+  ULONG Reserved;
+  ULONG Flags;
+  ULONG Position;
+  PWSTR PathName;
+  PWSTR FileName;
+  PVOID FileType;
 };
 struct TMapiMessageW {
-  ULONG ulReserved;
-  PWSTR lpszSubject;
-  PWSTR lpszNoteText;
-  PWSTR lpszMessageType;
-  PWSTR lpszDateReceived;
-  PWSTR lpszConversationID;
-  FLAGS flFlags;
-  TMapiRecipDescW* lpOriginator;
-  ULONG nRecipCount;
-  TMapiRecipDescW* lpRecips;
-  ULONG nFileCount;
-  TMapiFileDescW* lpFiles;
+  ULONG Reserved;
+  PWSTR Subject;
+  PWSTR NoteText;
+  PWSTR MessageType;
+  PWSTR DateReceived;
+  PWSTR ConversationId;
+  FLAGS Flags;
+  TMapiRecipDescW* Originator;
+  ULONG RecipCount;
+  TMapiRecipDescW* Recips;
+  ULONG FileCount;
+  TMapiFileDescW* Files;
 };
 
 using TLogon = ULONG(WINAPI*)(ULONG_PTR, LPSTR, LPSTR, FLAGS, ULONG, LPLHANDLE);
@@ -152,12 +152,12 @@ void HandToMailClient(const TMailMessage& AMessage) {
   for (std::size_t i = 0; i < paths.size(); ++i)
     files.push_back({0, 0, static_cast<ULONG>(-1), paths[i].data(), names[i].data(), nullptr});
   TMapiMessageW message{};
-  message.lpszSubject = subject.data();
-  message.lpszNoteText = body.data();
-  message.nRecipCount = 1;
-  message.lpRecips = &recipient;
-  message.nFileCount = static_cast<ULONG>(files.size());
-  message.lpFiles = files.empty() ? nullptr : files.data();
+  message.Subject = subject.data();
+  message.NoteText = body.data();
+  message.RecipCount = 1;
+  message.Recips = &recipient;
+  message.FileCount = static_cast<ULONG>(files.size());
+  message.Files = files.empty() ? nullptr : files.data();
 
   LHANDLE session = 0;
   Check(mapi.Logon(0, nullptr, nullptr, MAPI_LOGON_UI | MAPI_NEW_SESSION, 0, &session));

@@ -26,8 +26,8 @@ class TWinSpecialFolders final : public ISpecialFolders {
 }  // namespace
 
 const ISpecialFolders& SystemSpecialFolders() {
-  static const TWinSpecialFolders folders;
-  return folders;
+  static const TWinSpecialFolders kFolders;
+  return kFolders;
 }
 
 }  // namespace platform
