@@ -47,10 +47,10 @@ TEST(CopierOnDisk, SparseSourcePastFourGiBIsReadWhole) {
   platform::ReadPath path{};
   const auto result = BadFileRestorator::SaveFile(
       source, dir / "copy",
-      [&](TFileSaveEventType e, const std::filesystem::path&, std::int64_t n,
+      [&](TFileSaveEventType AEvent, const std::filesystem::path&, std::int64_t ACount,
           TFileSaveCancelMode&) {
-        if (e == fseStartFile) started = n;
-        if (e == fseProgress) progress += n;
+        if (AEvent == fseStartFile) started = ACount;
+        if (AEvent == fseProgress) progress += ACount;
       },
       &path);
   std::filesystem::remove(source);
@@ -75,9 +75,9 @@ TEST(CopierOnDisk, SourceThatShrinksWhileCopiedIsAnError) {
     int progress = 0;
     const auto result = BadFileRestorator::SaveFile(
         dir / "src.bin", dir / "t.bin",
-        [&](TFileSaveEventType e, const std::filesystem::path&, std::int64_t,
+        [&](TFileSaveEventType AEvent, const std::filesystem::path&, std::int64_t,
             TFileSaveCancelMode&) {
-          if (e == fseProgress && ++progress == 1)
+          if (AEvent == fseProgress && ++progress == 1)
             std::filesystem::resize_file(dir / "src.bin", 100000);
         },
         nullptr, &report);
@@ -98,8 +98,8 @@ TEST(CopierOnDisk, FullTargetDiskEndsWithErrorPromptly) {
   ASSERT_EQ(::mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=64k"), 0)
       << "cannot mount a tmpfs (needs root): " << std::strerror(errno);
   struct Unmount {
-    std::filesystem::path p;
-    ~Unmount() { ::umount2(p.c_str(), MNT_DETACH); }
+    std::filesystem::path Path;
+    ~Unmount() { ::umount2(Path.c_str(), MNT_DETACH); }
   } unmount{mountPoint};
   FaultInjector disc;
   disc.AddFile("/s", Pattern(1 << 20));
@@ -152,9 +152,9 @@ TEST(CopierOnDisk, ATargetAnotherProgramIsWritingIsLeftToIt) {
   const std::string second(5000, 'S');
   testsupport::WriteFileBytes(dir / "src.bin", second);
   std::unique_ptr<platform::ITargetFile> held;  // the other program's open target
-  const auto write = [&](std::size_t from, std::size_t to) {
-    if (held->Write(reinterpret_cast<const std::byte*>(first.data() + from), to - from) !=
-        static_cast<std::int64_t>(to - from))
+  const auto write = [&](std::size_t AFrom, std::size_t ATo) {
+    if (held->Write(reinterpret_cast<const std::byte*>(first.data() + AFrom), ATo - AFrom) !=
+        static_cast<std::int64_t>(ATo - AFrom))
       throw std::runtime_error("short write");
   };
   testsupport::ForkedSteps other(
