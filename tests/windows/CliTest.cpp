@@ -5,12 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "RunProcess.h"
+#include "TempDir.h"
 #include "platform/PathText.h"
 #include "platform/Win32_win.h"
 
@@ -91,19 +90,9 @@ TEST_F(CliRegistry, KeepsNamesOutsideTheAnsiCodePage) {
   EXPECT_NE(value.out.find("ディスク    REG_SZ    C:/Users/Jörg"), std::string::npos) << value.out;
 }
 
-// A folder of its own for each test, removed with what it holds.
 class CliCopy : public testing::Test {
  protected:
-  void SetUp() override {
-    FDir = std::filesystem::temp_directory_path() /
-           std::filesystem::path(u8"velmora-cli-Jörg-" +
-                                 std::u8string(reinterpret_cast<const char8_t*>(
-                                     std::to_string(::GetCurrentProcessId()).c_str())));
-    std::filesystem::create_directories(FDir);
-  }
-  void TearDown() override { std::filesystem::remove_all(FDir); }
-
-  std::filesystem::path FDir;
+  testsupport::TempDir FDir;
 };
 
 // A file whose name and folder are outside the ANSI code page, copied whole
@@ -113,17 +102,16 @@ TEST_F(CliCopy, NamesOutsideTheAnsiCodePage) {
   std::string bytes;
   for (int i = 0; i < 5 * 2048 + 100; ++i) bytes += static_cast<char>(i * 7 % 251);
   const auto source = FDir / std::filesystem::path(u8"ディスク.txt");
-  std::ofstream(source, std::ios::binary) << bytes;
+  testsupport::WriteFileBytes(source, bytes);
   const auto target =
       FDir / std::filesystem::path(u8"Jörg") / std::filesystem::path(u8"ディスク.txt");
   const ProcessResult copied =
       Cli({"copy", platform::Utf8FromPath(source), platform::Utf8FromPath(target)});
   EXPECT_EQ(copied.exitCode, 0) << copied.err;
   EXPECT_EQ(copied.out, "saved\r\n");
-  std::ifstream in(target, std::ios::binary);
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), bytes);
+  EXPECT_EQ(testsupport::ReadFileBytes(target), bytes);
 
-  ProcessResult scanned = Cli({"scan", platform::Utf8FromPath(FDir)});
+  ProcessResult scanned = Cli({"scan", platform::Utf8FromPath(FDir.path())});
   EXPECT_EQ(scanned.exitCode, 0) << scanned.err;
   std::erase(scanned.out, '\r');
   EXPECT_NE(scanned.out.find("\n  Jörg\t10340\t0x10\n    ディスク.txt\t10340\t0x20\n"),
@@ -135,14 +123,13 @@ TEST_F(CliCopy, NamesOutsideTheAnsiCodePage) {
 // is written.
 TEST_F(CliCopy, RefusesTheSourceAsItsOwnTarget) {
   const std::string bytes(3000, 'x');
-  std::ofstream(FDir / "same.bin", std::ios::binary) << bytes;
+  testsupport::WriteFileBytes(FDir / "same.bin", bytes);
   const std::string path = platform::Utf8FromPath(FDir / "same.bin");
   for (const std::string& target : {path, platform::Utf8FromPath(FDir / "." / "SAME.BIN")}) {
     const ProcessResult result = Cli({"copy", path, target});
     EXPECT_EQ(result.exitCode, 1) << target;
     EXPECT_EQ(result.out, "not saved\r\n") << target;
-    std::ifstream in(FDir / "same.bin", std::ios::binary);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), bytes) << target;
+    EXPECT_EQ(testsupport::ReadFileBytes(FDir / "same.bin"), bytes) << target;
   }
 }
 
