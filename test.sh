@@ -34,9 +34,7 @@ source scripts/windows-deps.sh
 install_windows_deps
 cmake -S . -B build/windows -DCMAKE_TOOLCHAIN_FILE=cmake/MingwW64Toolchain.cmake \
   -DCMAKE_BUILD_TYPE=Debug -DVELMORA_WERROR=ON -DVELMORA_WINDOWS_DEPS="$VELMORA_WINDOWS_DEPS" >/dev/null
-# (velmora-cli.exe and the tests of the other libraries join as their Windows
-# platform files arrive.)
-cmake --build build/windows -j"$jobs" --target windows_tests
+cmake --build build/windows -j"$jobs"
 ctest --test-dir build/windows --output-on-failure -j"$jobs" "$@"
 
 # The scan and save jobs share state with the window's thread: no data race

@@ -201,14 +201,16 @@ TEST_P(FileTreePaths, BuildsPathsFromTheParentChain) {
   const TCustomFile* entries[] = {&root, a, b, x};
   const TCustomFile* e = entries[row.depth];
   EXPECT_EQ(e->Level(), row.level);
-  EXPECT_EQ(e->Path().native(), row.path);
-  EXPECT_EQ(e->PathNoDrive().native(), row.pathNoDrive);
-  EXPECT_EQ(e->FullName().native(), row.fullName);
+  // In the generic form, with '/' between names on every system (Windows puts
+  // its own '\\' there) and repeated separators read as one.
+  EXPECT_EQ(e->Path().generic_string(), row.path);
+  EXPECT_EQ(e->PathNoDrive().generic_string(), row.pathNoDrive);
+  EXPECT_EQ(e->FullName().generic_string(), row.fullName);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, FileTreePaths,
-    testing::Values(PathRow{"MountPointRoot", "/media/u/D", 0x08, 0, 0, "", "", "//media/u/D"},
+    testing::Values(PathRow{"MountPointRoot", "/media/u/D", 0x08, 0, 0, "", "", "/media/u/D"},
                     PathRow{"MountPointFolderA", "/media/u/D", 0x08, 1, 1, "/media/u/D", "",
                             "/media/u/D/a"},
                     PathRow{"MountPointFolderB", "/media/u/D", 0x08, 2, 2, "/media/u/D/a", "a",

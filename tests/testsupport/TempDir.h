@@ -47,7 +47,8 @@ class IsolatedHome {
 };
 
 // root/name/name/... depth levels deep, made relative to each parent so
-// that the tree may go past the longest path the system accepts.
+// that the tree may go past the longest path the system accepts (Linux only:
+// TempDir_linux.cpp).
 void MakeNestedFolders(const std::filesystem::path& root, int depth, const std::string& name);
 
 std::string ReadFileBytes(const std::filesystem::path& path);

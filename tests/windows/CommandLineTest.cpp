@@ -12,7 +12,7 @@
 namespace {
 
 struct ArgumentsRow {
-  const char* name;
+  const char* Name;
   std::vector<std::string> Arguments;
 };
 
@@ -31,11 +31,11 @@ TEST_P(CommandLine, ArrivesAsTyped) {
 INSTANTIATE_TEST_SUITE_P(
     Rows, CommandLine,
     testing::Values(
-        ArgumentsRow{.name = "Japanese", .Arguments = {"copy", "ディスク.txt", "ディスク (2).txt"}},
-        ArgumentsRow{.name = "UserFolder", .Arguments = {"C:\\Users\\Jörg\\Recovered Files\\"}},
-        ArgumentsRow{.name = "OutsideTheBmp", .Arguments = {"\xF0\x9F\x92\xBF disc"}},
-        ArgumentsRow{.name = "Quotes", .Arguments = {"say \"hi\"", "a\\\\\"b", ""}},
-        ArgumentsRow{.name = "None", .Arguments = {}}),
+        ArgumentsRow{.Name = "Japanese", .Arguments = {"copy", "ディスク.txt", "ディスク (2).txt"}},
+        ArgumentsRow{.Name = "UserFolder", .Arguments = {"C:\\Users\\Jörg\\Recovered Files\\"}},
+        ArgumentsRow{.Name = "OutsideTheBmp", .Arguments = {"\xF0\x9F\x92\xBF disc"}},
+        ArgumentsRow{.Name = "Quotes", .Arguments = {"say \"hi\"", "a\\\\\"b", ""}},
+        ArgumentsRow{.Name = "None", .Arguments = {}}),
     [](const auto& AInfo) { return testsupport::ParamName(AInfo.param); });
 
 }  // namespace

@@ -27,7 +27,7 @@ std::wstring FixtureFile() {
 }
 
 struct StringRow {
-  const char* name;
+  const char* Name;
   std::wstring SubBlock;
   std::string Value;
 };
@@ -47,16 +47,16 @@ TEST_P(VersionString, ReadsAsGiven) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, VersionString,
-    testing::Values(StringRow{.name = "FileVersion",
+    testing::Values(StringRow{.Name = "FileVersion",
                               .SubBlock = L"\\StringFileInfo\\040904E4\\FileVersion",
                               .Value = MAIN_VERSION},
-                    StringRow{.name = "ProductVersion",
+                    StringRow{.Name = "ProductVersion",
                               .SubBlock = L"\\StringFileInfo\\040904E4\\ProductVersion",
                               .Value = MAIN_VERSION},
-                    StringRow{.name = "ProductName",
+                    StringRow{.Name = "ProductName",
                               .SubBlock = L"\\StringFileInfo\\040904E4\\ProductName",
                               .Value = "Velmora Free"},
-                    StringRow{.name = "CompanyName",
+                    StringRow{.Name = "CompanyName",
                               .SubBlock = L"\\StringFileInfo\\040904E4\\CompanyName",
                               .Value = COMPANY_NAME}),
     [](const auto& AInfo) { return testsupport::ParamName(AInfo.param); });

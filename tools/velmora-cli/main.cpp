@@ -7,6 +7,7 @@
 
 #include "Command.h"
 #include "engine/BadFileRestorator.h"
+#include "platform/CommandLine.h"
 #include "support/uFunctions.h"
 
 namespace cli {
@@ -36,8 +37,9 @@ int Fail(const std::string& message) {
 }  // namespace cli
 
 int main(int argc, char** argv) {
+  platform::UseUtf8Console();
   InitProductDataFolder();
-  std::vector<std::string> args(argv + 1, argv + argc);
+  std::vector<std::string> args = platform::CommandLineArguments(argc, argv);
   if (args.empty() || args[0] == "help" || args[0] == "--help" || args[0] == "-h") {
     cli::PrintUsage(args.empty() ? std::cerr : std::cout);
     return args.empty() ? 1 : 0;
