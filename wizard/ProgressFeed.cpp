@@ -1,0 +1,40 @@
+#include "wizard/ProgressFeed.h"
+
+TProgressFeed::TProgressFeed(TReadSpeed::TNow ANow) : FSpeed(std::move(ANow)) {}
+
+void TProgressFeed::Event(TFileSaveEventType AEvent, const std::filesystem::path& AName,
+                          std::int64_t ASize) {
+  switch (AEvent) {
+    case fseStartList:
+      FSpeed.Start(ASize);
+      break;
+    case fseStartFile:
+      FStrip.Start(ASize);
+      FPosition = 0;
+      FAfterFailure = false;
+      break;
+    case fseProgress:
+      if (AName.empty() && ASize == 0) {
+        FSpeed.Failed();
+        FAfterFailure = true;
+        break;
+      }
+      if (FAfterFailure) {
+        FStrip.MarkBad(FPosition, ASize);
+        FSpeed.Passed(ASize);
+      } else {
+        FStrip.MarkGood(FPosition, ASize);
+        FSpeed.Read(ASize);
+      }
+      FAfterFailure = false;
+      FPosition += ASize;
+      break;
+    case fseEndFile:
+    case fseEndList:
+      break;
+  }
+}
+
+void TProgressFeed::FileResult(std::int64_t ASize, const std::vector<TByteRange>& AZeros) {
+  FStrip.SetResult(ASize, AZeros);
+}
