@@ -191,7 +191,10 @@ bool BadFileRestorator::TryToMoveFile(platform::IUnbufferedFile& AHandle, std::i
 }
 
 TRestoratorIo TRestoratorIo::Current() {
-  return {.Opener = gOpener, .TargetCreator = gTargetCreator, .RunSectors = gRunSectors};
+  return {.Opener = gOpener,
+          .TargetCreator = gTargetCreator,
+          .RunSectors = gRunSectors,
+          .Damage = nullptr};
 }
 
 TFileSaveCancelMode BadFileRestorator::SaveFile(const std::filesystem::path& ASourceName,
@@ -244,6 +247,8 @@ TFileSaveCancelMode BadFileRestorator::SaveFile(const std::filesystem::path& ASo
     report.Error = e.what();
     return fscError;
   }
+  // The target is closed: its time is final for a damage record.
+  if (AIo.Damage && result == fscNormal) AIo.Damage->FileSaved(ASourceName, ADestName, report);
   return result;
 }
 

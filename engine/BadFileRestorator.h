@@ -8,10 +8,12 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "engine/DamageSink.h"
 #include "engine/FileTree.h"
 #include "platform/TargetFile.h"
 #include "platform/UnbufferedFile.h"
@@ -91,6 +93,8 @@ struct TRestoratorIo {
   platform::IUnbufferedOpener* Opener = nullptr;      // nullptr: the system's
   platform::ITargetCreator* TargetCreator = nullptr;  // nullptr: the system's
   int RunSectors = 32;                                // 1..32
+  // Told of every file saved (damage records); nullptr: nobody.
+  std::shared_ptr<IDamageSink> Damage;
 
   // What the process-wide setters hold now.
   static TRestoratorIo Current();

@@ -14,6 +14,7 @@
 struct TDamageMap {
   std::int64_t Size = 0;
   std::vector<TByteRange> Unreadable;  // in order, not overlapping, within [0, Size)
+  friend bool operator==(const TDamageMap&, const TDamageMap&) = default;
 };
 
 // The mapfile text: a comment header, the status line (finished), then one
