@@ -38,3 +38,25 @@ void TProgressFeed::Event(TFileSaveEventType AEvent, const std::filesystem::path
 void TProgressFeed::FileResult(std::int64_t ASize, const std::vector<TByteRange>& AZeros) {
   FStrip.SetResult(ASize, AZeros);
 }
+
+void TProgressFeed::RetryEvent(const TRetryEvent& AEvent) {
+  switch (AEvent.Type) {
+    case TRetryEventType::StartFile:
+      FStrip.SetResult(AEvent.Record->TargetSize, {});
+      for (const TByteRange& range : AEvent.Record->Map.Unreadable)
+        FStrip.MarkPending(range.Offset, range.Length);
+      break;
+    case TRetryEventType::Sector:
+      if (AEvent.Good) {
+        FStrip.MarkGood(AEvent.Offset, AEvent.Length);
+        FSpeed.Read(AEvent.Length);
+      } else {
+        FStrip.MarkBad(AEvent.Offset, AEvent.Length);
+        FSpeed.Failed();
+        FSpeed.Passed(AEvent.Length);
+      }
+      break;
+    case TRetryEventType::EndFile:
+      break;
+  }
+}

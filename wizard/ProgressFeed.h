@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/BadFileRestorator.h"
+#include "engine/DamageRetry.h"
 #include "wizard/DamageStrip.h"
 #include "wizard/ReadSpeed.h"
 
@@ -22,6 +23,9 @@ class TProgressFeed {
   // What the copy left of a file, when the copier reports it: the strip then
   // shows exactly its zero-filled stretches.
   void FileResult(std::int64_t ASize, const std::vector<TByteRange>& AZeros);
+  // One event of a retry: a file starts with its zero-filled stretches still
+  // to read, each sector read again turns read or stays filled with zeros.
+  void RetryEvent(const TRetryEvent& AEvent);
 
   const TDamageStrip& Strip() const { return FStrip; }
   const TReadSpeed& Speed() const { return FSpeed; }

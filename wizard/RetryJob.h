@@ -39,6 +39,7 @@ class TRetryJob : public TJob {
   ~TRetryJob() override;
 
   const std::vector<TDamageRecord>& Records() const { return FSetup.Records; }
+  const std::shared_ptr<TCancelRequest>& Request() const { return FSetup.Request; }
   // The outcomes, once the job has finished.
   const TRetrySummary& Summary() const { return FSummary; }
 

@@ -11,6 +11,7 @@
 
 #include "diagnostics/uMAVCallStack.h"
 #include "diagnostics/uMAVLogFile.h"
+#include "engine/DamageRecords.h"
 #include "support/gui/UrlOpener.h"
 #include "wizard/DriveList.h"
 #include "wizard/ErrorTrail.h"
@@ -86,22 +87,14 @@ void TMainForm::ScanEnded(std::exception_ptr error) {
   if (FCloseRequested) close();
 }
 
-TMainForm::TDiscIdentity TMainForm::DiscInDrive() const {
-  TVolumeInformationRecord rec;
-  rec.Letter = FSelectedDrive;
-  ReadVolumeInformation(*FSources.DriveTable, FSelectedDrive, rec);
-  TDiskSpace space;
-  ReadDiskSpace(*FSources.DriveTable, FSelectedDrive, space);
-  return {.Label = rec.VolumeName,
-          .FileSystem = rec.FileSystemName,
-          .Serial = rec.SerialNumber,
-          .TotalBytes = space.TotalBytes};
+TDiscIdentity TMainForm::DiscInDrive() const {
+  return ReadDiscIdentity(*FSources.DriveTable, FSelectedDrive);
 }
 
 void TMainForm::CheckSameDisc() {
   // Another disc in the drive since the scan: its files are not the ones
   // ticked, so this is a drive error and not a run over the wrong disc.
-  if (FShowedDrive != FSelectedDrive || DiscInDrive() != FScannedDisc)
+  if (FShowedDrive != FSelectedDrive || !SameDisc(FScannedDisc, DiscInDrive()))
     throw NoDriveException("Drive " + FSelectedDrive + " is not available.");
 }
 
@@ -111,8 +104,10 @@ namespace {
 // save job calls it on the window's thread.
 class TWindowRestoreView : public IRestoreView {
  public:
-  TWindowRestoreView(QWidget* form, QTextEdit* log)
-      : FForm(form), FLog(log), FCursor(log->document()) {}
+  // AOnDamage is told of each file saved with zeros, with its line's number.
+  TWindowRestoreView(QWidget* form, QTextEdit* log,
+                     std::function<void(int ALine, TDamagedFile AFile)> AOnDamage)
+      : FForm(form), FLog(log), FCursor(log->document()), FOnDamage(std::move(AOnDamage)) {}
 
   void Insert(const std::string& text, TRgb colour) override {
     if (text.empty()) return;
@@ -132,6 +127,17 @@ class TWindowRestoreView : public IRestoreView {
     SaveProgressForm->SetFileName(entry.Name());
     SaveProgressForm->SetFileSize(entry.Size());
   }
+  void FileSaved(const TCustomFile& AEntry, const std::filesystem::path& ATarget,
+                 const TFileSaveReport& AReport) override {
+    if (SaveProgressForm) SaveProgressForm->FileResult(AEntry.Size(), AReport.ZeroRanges);
+    if (AReport.ZeroRanges.empty()) return;
+    FCursor.movePosition(QTextCursor::End);  // on the file's line, before its outcome
+    FOnDamage(FCursor.blockNumber(), {.RelativeName = RelativeName(AEntry),
+                                      .Source = AEntry.FullName(),
+                                      .Target = ATarget,
+                                      .Size = AEntry.Size(),
+                                      .Zeros = AReport.ZeroRanges});
+  }
   TOverwriteAnswer AskOverwrite(const std::string& question) override {
     return ShowOverwriteDialog(FForm, QString::fromStdString(question));
   }
@@ -140,6 +146,7 @@ class TWindowRestoreView : public IRestoreView {
   QWidget* FForm;
   QTextEdit* FLog;
   QTextCursor FCursor;
+  std::function<void(int, TDamagedFile)> FOnDamage;
 };
 
 // The copier's events drive the progress window. A Skip or Cancel pressed
@@ -166,6 +173,7 @@ void SaveFileProgress(QWidget* mainForm, TFileSaveEventType AEvent,
       if (SaveProgressForm) SaveProgressForm->Add(ASize);
       break;
   }
+  if (SaveProgressForm) SaveProgressForm->Follow(AEvent, AName, ASize);
 }
 
 }  // namespace
@@ -196,12 +204,21 @@ void TMainForm::ProcessSave() {
 
 void TMainForm::SaveFiles() {
   reRestoreLog->clear();
+  FDamagedLines.clear();
+  UpdateRetryButton();
   CallStack().Push("TPhysFATScanner.Create");
   ShowSaveProgressForm(this);
-  FRestoreView = std::make_unique<TWindowRestoreView>(this, reRestoreLog);
+  FRestoreView = std::make_unique<TWindowRestoreView>(
+      this, reRestoreLog,
+      [this](int ALine, TDamagedFile AFile) { FileSavedWithDamage(ALine, std::move(AFile)); });
+  TRestoratorIo io = FSources.Io;
+  // Each file saved with zeros keeps a record, for a retry now or later.
+  if (!FSources.DamageRecords.empty())
+    io.Damage = std::make_shared<TDamageRecorder>(TDamageStore(FSources.DamageRecords),
+                                                  FScannedDisc, FSelectedDrive);
   TSaveJobSetup setup{.TargetDir = edtRestoreDir->text().toStdString(),
                       .ErrorLog = FSources.ErrorLog,
-                      .Io = FSources.Io,
+                      .Io = std::move(io),
                       .Request = SaveProgressForm->Request()};
   auto* job = new TSaveJob(
       std::move(setup), *FRestoreView,
@@ -225,6 +242,7 @@ void TMainForm::SaveEnded(std::exception_ptr error) {
   EnableUI();
   QApplication::restoreOverrideCursor();
   FRunning = false;
+  UpdateRetryButton();
   if (error) {
     ApplicationEvents1Exception(error);
   } else {
