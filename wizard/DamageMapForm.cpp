@@ -14,7 +14,6 @@ TDamageMapForm::TDamageMapForm(const TDamagedFile& AFile, QWidget* AOwner) : QDi
   const QString name =
       QString::fromStdString(platform::EscapeForDisplay(AFile.RelativeName.string()));
   setWindowTitle(QStringLiteral("Damage map of ") + name);
-  setAccessibleName(QStringLiteral("Damage map"));
   FStrip.SetResult(AFile.Size, AFile.Zeros);
 
   auto* layout = new QVBoxLayout(this);

@@ -47,8 +47,9 @@ QRect TDamageStripView::CellRect(int AIndex) const {
   const QRect inside = rect().adjusted(1, 1, -1, -1);
   const int left = inside.left() + inside.width() * AIndex / count;
   const int right = inside.left() + inside.width() * (AIndex + 1) / count;
-  // A gap between cells once they are wide enough to show one.
-  const int gap = (right - left) >= 4 ? 1 : 0;
+  // A gap between cells once they are wide enough to show one; decided for
+  // all cells alike, so that the gaps fall evenly.
+  const int gap = inside.width() / count >= 4 ? 1 : 0;
   return {left, inside.top(), right - left - gap, inside.height()};
 }
 

@@ -78,8 +78,8 @@ std::string TReadSpeed::ElapsedText() const { return "Elapsed: " + ClockText(Ela
 std::string TReadSpeed::RemainingText() const {
   if (ReadingDamage()) return "Reading damaged areas";
   const auto left = Remaining();
-  if (!left) return "Remaining: estimating";
-  return "Remaining: about " + ClockText(*left);
+  if (!left) return "Estimating time left";
+  return "About " + ClockText(*left) + " left";
 }
 
 std::string ClockText(std::chrono::seconds ATime) {

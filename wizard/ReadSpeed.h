@@ -46,8 +46,8 @@ class TReadSpeed {
   std::optional<std::chrono::seconds> Remaining() const;
 
   // The window's three texts: "Speed: 2.40 MB/s" ("Speed: measuring"),
-  // "Elapsed: 1:05" ("1:02:03" past an hour), "Remaining: about 0:42"
-  // ("Remaining: estimating"; "Reading damaged areas" after a failure).
+  // "Elapsed: 1:05" ("1:02:03" past an hour), "About 0:42 left"
+  // ("Estimating time left"; "Reading damaged areas" after a failure).
   std::string SpeedText(const std::string& ADecimalSeparator) const;
   std::string ElapsedText() const;
   std::string RemainingText() const;

@@ -65,10 +65,10 @@ TSaveProgressForm::TSaveProgressForm(QWidget* AOwner, TReadSpeed::TNow ANow)
   setWindowTitle(QStringLiteral("Saving files"));
   setAccessibleName(windowTitle());
   // Taller than the two bars alone: the strip, its legend and the speed line.
-  setFixedSize(384, 197);
+  setFixedSize(384, 214);
   auto* panel = new QFrame(this);
   panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
-  panel->setGeometry(0, 0, 384, 197);
+  panel->setGeometry(0, 0, 384, 214);
   Label5 = Caption(QStringLiteral("File:"), panel, {16, 12, 28, 15});
   lblFileName = Value(panel, {44, 12, 325, 15}, true);
   lblFileName->setText(QStringLiteral("..."));
@@ -84,15 +84,16 @@ TSaveProgressForm::TSaveProgressForm(QWidget* AOwner, TReadSpeed::TNow ANow)
   pbStrip->SetStrip(&FFeed.Strip());
   pnlLegend = new TDamageLegend(panel);
   pnlLegend->setGeometry(16, 117, 353, 15);
-  lblSpeed = Value(panel, {16, 136, 112, 15}, false);
-  lblElapsed = Value(panel, {130, 136, 78, 15}, false);
-  lblRemaining = Value(panel, {210, 136, 159, 15}, false);
-  Bevel1->setGeometry(16, 156, 353, 2);
+  lblSpeed = Value(panel, {16, 136, 175, 15}, false);
+  lblElapsed = Value(panel, {194, 136, 175, 15}, false);
+  lblElapsed->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  lblRemaining = Value(panel, {16, 153, 353, 15}, false);
+  Bevel1->setGeometry(16, 173, 353, 2);
   btnCancel = new QPushButton(QStringLiteral("Cancel"), panel);
-  btnCancel->setGeometry(72, 164, 105, 25);
+  btnCancel->setGeometry(72, 181, 105, 25);
   btnCancel->setDefault(true);
   btnSkip = new QPushButton(QStringLiteral("Skip"), panel);
-  btnSkip->setGeometry(216, 164, 105, 25);
+  btnSkip->setGeometry(216, 181, 105, 25);
   Label5->setBuddy(lblFileName);
   setTabOrder(pbFileProgress, btnCancel);
   setTabOrder(btnCancel, pbTotalProgress);

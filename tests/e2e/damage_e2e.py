@@ -106,6 +106,10 @@ def main():
         atspi.wait_for(lambda: atspi.find_all(
             progress, lambda x: x.name == "Reading damaged areas"),
             "the time left to give way to reading damaged areas")
+        # Most of beach.raw read, its bad area behind: the picture of the strip.
+        file_bar = atspi.wait_find(progress, "File progress")
+        atspi.wait_for(lambda: file_bar.queryValue().currentValue >= 60, "beach.raw mostly read",
+                       seconds=60)
         shot("progress-strip.png", progress)
         del progress, strip
 

@@ -44,13 +44,13 @@ TEST_F(ProgressStrip, FollowsTheCopiersEventsAndTheClock) {
   EXPECT_EQ(form.pbStrip->CellCount(), TSaveProgressForm::kStripCells);
   EXPECT_EQ(CellColourAt(0), kPendingCellColour);
   EXPECT_EQ(Labels(),
-            (std::vector<QString>{"Speed: measuring", "Elapsed: 0:00", "Remaining: estimating"}));
+            (std::vector<QString>{"Speed: measuring", "Elapsed: 0:00", "Estimating time left"}));
 
   now += 2s;
   form.Follow(fseProgress, "a.bin", 1'500'000);  // the job's sum of two seconds of blocks
   form.Follow(fseProgress, "a.bin", 1'500'000);
   EXPECT_EQ(Labels(),
-            (std::vector<QString>{"Speed: 1.50 MB/s", "Elapsed: 0:02", "Remaining: about 1:38"}));
+            (std::vector<QString>{"Speed: 1.50 MB/s", "Elapsed: 0:02", "About 1:38 left"}));
 
   // The next block fails three times; its zeros follow.
   now += 1s;
@@ -60,7 +60,7 @@ TEST_F(ProgressStrip, FollowsTheCopiersEventsAndTheClock) {
   now += 59s;
   EXPECT_EQ(Labels()[2], QStringLiteral("Reading damaged areas"));
   now += 1s;
-  EXPECT_EQ(Labels()[2], QStringLiteral("Remaining: estimating")) << "a minute without failures";
+  EXPECT_EQ(Labels()[2], QStringLiteral("Estimating time left")) << "a minute without failures";
   EXPECT_EQ(Labels()[1], QStringLiteral("Elapsed: 1:03"));
 }
 

@@ -46,7 +46,7 @@ TEST_P(ReadSpeedTexts, SayWhatTheRunHasDone) {
   EXPECT_EQ(speed.SpeedText("."), GetParam().Speed);
   EXPECT_EQ(speed.ElapsedText(), GetParam().Elapsed);
   EXPECT_EQ(speed.RemainingText(), GetParam().Remaining);
-  EXPECT_EQ(speed.Remaining().has_value(), GetParam().Remaining.starts_with("Remaining: about"));
+  EXPECT_EQ(speed.Remaining().has_value(), GetParam().Remaining.starts_with("About "));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -56,7 +56,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 .Steps = {{.After = 500ms, .Read = 1'000'000}},
                                 .Speed = "Speed: measuring",
                                 .Elapsed = "Elapsed: 0:00",
-                                .Remaining = "Remaining: estimating"},
+                                .Remaining = "Estimating time left"},
                       SpeedCase{.Name = "SteadyTwoMegabytesASecond",
                                 .Total = 100'000'000,
                                 .Steps = {{.After = 1s, .Read = 2'000'000},
@@ -65,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
                                           {.After = 1s, .Read = 2'000'000}},
                                 .Speed = "Speed: 2.00 MB/s",
                                 .Elapsed = "Elapsed: 0:04",
-                                .Remaining = "Remaining: about 0:46"},
+                                .Remaining = "About 0:46 left"},
                       SpeedCase{.Name = "OnlyTheLastSecondsCount",
                                 .Total = 1'000'000'000,
                                 .Steps = {{.After = 1s, .Read = 500'000'000},
@@ -74,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
                                           {.After = 4s, .Read = 6'000'000}},
                                 .Speed = "Speed: 1.50 MB/s",
                                 .Elapsed = "Elapsed: 0:16",
-                                .Remaining = "Remaining: about 5:29"},
+                                .Remaining = "About 5:29 left"},
                       SpeedCase{.Name = "AFailureStopsTheEstimate",
                                 .Total = 100'000'000,
                                 .Steps = {{.After = 2s, .Read = 6'000'000},
@@ -99,25 +99,25 @@ INSTANTIATE_TEST_SUITE_P(
                                           {.After = 4s, .Read = 5'000'000}},
                                 .Speed = "Speed: 2.00 MB/s",
                                 .Elapsed = "Elapsed: 1:02",
-                                .Remaining = "Remaining: about 0:43"},
+                                .Remaining = "About 0:43 left"},
                       SpeedCase{.Name = "ZerosCountAsDoneNotAsSpeed",
                                 .Total = 10'000'000,
                                 .Steps = {{.After = 2s, .Read = 3'000'000, .Passed = 6'000'000}},
                                 .Speed = "Speed: 1.50 MB/s",
                                 .Elapsed = "Elapsed: 0:02",
-                                .Remaining = "Remaining: about 0:01"},
+                                .Remaining = "About 0:01 left"},
                       SpeedCase{.Name = "StalledDriveGivesNoEstimate",
                                 .Total = 10'000'000,
                                 .Steps = {{.After = 1s, .Read = 1'000'000}, {.After = 6s}},
                                 .Speed = "Speed: 0 Bytes/s",
                                 .Elapsed = "Elapsed: 0:07",
-                                .Remaining = "Remaining: estimating"},
+                                .Remaining = "Estimating time left"},
                       SpeedCase{.Name = "PastAnHour",
                                 .Total = 1'000'000,
                                 .Steps = {{.After = 3723s, .Read = 1'000'000}},
                                 .Speed = "Speed: 200.00 KB/s",
                                 .Elapsed = "Elapsed: 1:02:03",
-                                .Remaining = "Remaining: about 0:00"}),
+                                .Remaining = "About 0:00 left"}),
     [](const auto& AInfo) { return std::string(AInfo.param.Name); });
 
 TEST(ReadSpeed, ManyEventsKeepAFewSamples) {
