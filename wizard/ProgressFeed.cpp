@@ -11,22 +11,22 @@ void TProgressFeed::Event(TFileSaveEventType AEvent, const std::filesystem::path
     case fseStartFile:
       FStrip.Start(ASize);
       FPosition = 0;
-      FAfterFailure = false;
+      FFailedAttempts = 0;
       break;
     case fseProgress:
       if (AName.empty() && ASize == 0) {
         FSpeed.Failed();
-        FAfterFailure = true;
+        ++FFailedAttempts;
         break;
       }
-      if (FAfterFailure) {
+      if (FFailedAttempts >= BadFileRestorator::ReadAttempts) {
         FStrip.MarkBad(FPosition, ASize);
         FSpeed.Passed(ASize);
       } else {
         FStrip.MarkGood(FPosition, ASize);
         FSpeed.Read(ASize);
       }
-      FAfterFailure = false;
+      FFailedAttempts = 0;
       FPosition += ASize;
       break;
     case fseEndFile:

@@ -2,8 +2,10 @@
 // The copier's events, as the save job hands them to the window, turned into
 // the current file's strip and the run's speed figures. A failed read attempt
 // comes as a progress event without a name and with 0 bytes; the next
-// progress event with a name is the run of zeros written for that block. The
-// job never sums such an event with others, so every block keeps its state.
+// progress event with a name is the run of zeros written for that block when
+// all the copier's attempts failed, else the block read at the last attempt.
+// The job never sums such an event with others, so every block keeps its
+// state; the copier's report of the saved file settles the strip at its end.
 
 #include <cstdint>
 #include <filesystem>
@@ -35,5 +37,5 @@ class TProgressFeed {
   TDamageStrip FStrip;
   TReadSpeed FSpeed;
   std::int64_t FPosition = 0;  // the current file's bytes passed so far
-  bool FAfterFailure = false;  // a read attempt failed since the last block
+  int FFailedAttempts = 0;     // read attempts failed since the last block
 };

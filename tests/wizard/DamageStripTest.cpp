@@ -173,7 +173,9 @@ TEST(ProgressFeed, AZeroRunAfterFailedAttemptsIsBadAndTheRestIsRead) {
   EXPECT_TRUE(feed.Speed().ReadingDamage());
   feed.Event(fseProgress, "a.bin", kSector);  // the zeros
   EXPECT_EQ(feed.Strip().Cells(5), (std::vector<TCellState>{G, B, P, P, P}));
-  feed.Event(fseProgress, "a.bin", 2 * kSector);  // summed by the job
+  feed.Event(fseProgress, "a.bin", kSector);  // summed by the job
+  for (int attempt = 0; attempt < 2; ++attempt) feed.Event(fseProgress, {}, 0);
+  feed.Event(fseProgress, "a.bin", kSector);  // read at the third attempt
   EXPECT_EQ(feed.Strip().Cells(5), (std::vector<TCellState>{G, B, G, G, P}));
   feed.Event(fseProgress, "a.bin", kSector);
   feed.Event(fseEndFile, "a.bin", 5 * kSector);
