@@ -11,6 +11,7 @@
 
 #include "support/uFunctions.h"
 #include "wizard/DamageList.h"
+#include "wizard/DamageMapForm.h"
 
 namespace {
 
@@ -54,6 +55,17 @@ TDamageRecordsForm::TDamageRecordsForm(std::filesystem::path AFolder,
   connect(btnClearOld, &QPushButton::clicked, this, &TDamageRecordsForm::btnClearOldClick);
   connect(btnClose, &QPushButton::clicked, this, &QDialog::accept);
   connect(lvRecords, &QTreeWidget::itemSelectionChanged, this, &TDamageRecordsForm::UpdateButtons);
+  // A double click or Enter on a row: that file's map.
+  connect(lvRecords, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem* AItem) {
+    const TDamageRecord& record =
+        FRecords[static_cast<std::size_t>(AItem->data(0, kIndexRole).toInt())];
+    ShowDamageMap({.RelativeName = record.DiscPath,
+                   .Source = {},
+                   .Target = record.Target,
+                   .Size = record.TargetSize,
+                   .Zeros = record.Map.Unreadable},
+                  this);
+  });
   resize(620, 320);
   Reload();
 }

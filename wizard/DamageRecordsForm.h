@@ -2,7 +2,7 @@
 // TDamageRecordsForm lists the damage records of earlier runs: each file,
 // its disc, how much of it is still filled with zeros and when it was saved.
 // The user retries the chosen ones (the main window runs the retry), discards
-// them, or clears the records older than a month.
+// them, clears the records older than a month, or opens a file's map.
 
 #include <QDialog>
 

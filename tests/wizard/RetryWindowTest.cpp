@@ -21,6 +21,7 @@
 #include "FaultInjector.h"
 #include "TempDir.h"
 #include "wizard/DamageList.h"
+#include "wizard/DamageMapForm.h"
 #include "wizard/DamageRecordsForm.h"
 #include "wizard/RetryDialog.h"
 #include "wizard/RetryJob.h"
@@ -125,6 +126,13 @@ TEST(DamageRecordsForm, ListsTheRecordsAndDiscardsTheChosen) {
   EXPECT_EQ(first->text(1), QStringLiteral("SAMPLE [iso9660, 4.70 MB]"));
   EXPECT_EQ(first->text(2), QStringLiteral("1 sector (2048 bytes)"));
   const QString firstName = first->text(0);
+  emit form.lvRecords->itemActivated(first, 0);
+  TDamageMapForm* map = form.findChild<TDamageMapForm*>();
+  ASSERT_NE(map, nullptr) << "a row's map";
+  EXPECT_EQ(map->lblFileName->text(), firstName);
+  EXPECT_EQ(map->lblSummary->text(),
+            QStringLiteral("1 unreadable area; 2048 of 20480 bytes filled with zeros"));
+  map->close();
   form.btnRetry->click();
   ASSERT_EQ(retried.size(), 1u);
   ASSERT_EQ(retried[0].size(), 1u);
