@@ -52,11 +52,12 @@ class FaultDisc:
     """velmora-faultfs over `source`, in the foreground as our own child, so
     that it is unmounted and reaped by its pid."""
 
-    def __init__(self, faultfs, source, mount, faults, stats, read_delay, fail_delay):
+    def __init__(self, faultfs, source, mount, faults, stats, read_delay, fail_delay,
+                 extra=()):
         os.makedirs(mount, exist_ok=True)
         self.mount = mount
         cmd = [faultfs, "-f", "--stats", stats, "--read-delay-us", str(read_delay),
-               "--fail-delay-us", str(fail_delay)]
+               "--fail-delay-us", str(fail_delay), *extra]
         if faults:
             cmd += ["--faults", faults]
         cmd += [source, mount, "-o", "subtype=iso9660", "-o", "auto_unmount"]

@@ -21,5 +21,6 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# The system's python3, not one a user's environment puts first.
-/usr/bin/python3 "$root/bench/bench.py" --bin-dir "$build/bin" --work "$work" "$@"
+# The system's python3, not one a user's environment puts first. BENCH_SCRIPT
+# names another benchmark of the same programs (bench/retry.sh).
+/usr/bin/python3 "$root/bench/${BENCH_SCRIPT:-bench.py}" --bin-dir "$build/bin" --work "$work" "$@"

@@ -4,6 +4,7 @@
 #include <cassert>
 #include <cstring>
 
+#include "engine/DamageRetry.h"
 #include "engine/SectorRunFile.h"
 #include "platform/Files.h"
 
@@ -63,18 +64,6 @@ std::unique_ptr<platform::IUnbufferedFile> OpenSourceFor(const std::filesystem::
   if (sourceId && platform::FileIdOf(targetName) == sourceId)
     throw CopyError("the target \"" + targetName.string() + "\" is the source file itself");
   return source;
-}
-
-// One sector alone, up to three attempts; false when it stays unreadable.
-bool ReadSectorAt(platform::IUnbufferedFile& source, std::int64_t pos, std::uint32_t count,
-                  platform::AlignedSector& buffer) {
-  for (int attempt = 0; attempt < BadFileRestorator::ReadAttempts; ++attempt) {
-    if (!source.Seek(pos)) return false;
-    const auto got = source.Read(buffer.bytes, count);
-    if (got == static_cast<std::int64_t>(count)) return true;
-    if (got < 0) ThrowUnlessMediumError(source);
-  }
-  return false;
 }
 
 // The copy loop once both files are open.
@@ -266,26 +255,9 @@ TFileSaveCancelMode BadFileRestorator::RetryRanges(const std::filesystem::path& 
     if (target->Size() != size)
       throw CopyError("the target has " + std::to_string(target->Size()) + " bytes, the source " +
                       std::to_string(size));
-    platform::AlignedSector buffer;
-    for (const auto& range : ARanges) {
-      const std::int64_t end = std::min(range.Offset + range.Length, size);
-      for (std::int64_t sector = range.Offset / BlockSize * BlockSize; sector < end;
-           sector += BlockSize) {
-        const auto count =
-            static_cast<std::uint32_t>(std::min<std::int64_t>(BlockSize, size - sector));
-        // Only the part of the sector inside the range is written or listed.
-        const std::int64_t from = std::max(sector, range.Offset);
-        const std::int64_t to = std::min(sector + count, end);
-        if (!ReadSectorAt(*source, sector, count, buffer)) {
-          AReport.AddZeros(from, to - from);
-          continue;
-        }
-        const auto length = static_cast<std::size_t>(to - from);
-        if (target->WriteAt(from, buffer.bytes + (from - sector), length) !=
-            static_cast<std::int64_t>(length))
-          ThrowWriteError(*target);
-      }
-    }
+    const TRereadResult reread = RereadSectors(*source, *target, ARanges, size, ReadAttempts);
+    AReport.ZeroRanges = reread.Remaining;
+    if (!reread.Error.empty()) throw CopyError(reread.Error);
   } catch (const std::exception& e) {
     AReport.Error = e.what();
     return fscError;

@@ -129,10 +129,10 @@ class BadFileRestorator {
 
   // Reads the stretches ARanges of ASourceName again into the existing
   // target ADestName, which must have the source's size; its other bytes
-  // stay as they are. Each 2048-byte sector is tried three times alone;
-  // what reads is written in place, what does not is left as it was and
-  // listed in AReport.ZeroRanges. fscError, with AReport.Error, when the
-  // source or target cannot be opened, the sizes differ, the target is the
+  // stay as they are. The sectors are read as RereadSectors reads them
+  // (engine/DamageRetry.h), three attempts each; what reads is written in
+  // place, what does not is left as it was and listed in AReport.ZeroRanges. fscError, with
+  // AReport.Error, when the source or target cannot be opened, the sizes differ, the target is the
   // source, a write fails or the disc goes away.
   static TFileSaveCancelMode RetryRanges(const std::filesystem::path& ASourceName,
                                          const std::filesystem::path& ADestName,

@@ -82,8 +82,8 @@ std::string Quoted(const fs::path& APath) {
 }
 
 bool IsRecordId(std::string_view AText) {
-  return AText.size() == 16 && std::all_of(AText.begin(), AText.end(), [](char c) {
-           return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+  return AText.size() == 16 && std::all_of(AText.begin(), AText.end(), [](char AChar) {
+           return (AChar >= '0' && AChar <= '9') || (AChar >= 'a' && AChar <= 'f');
          });
 }
 
@@ -252,9 +252,10 @@ std::vector<TDamageRecord> TDamageStore::List(std::vector<std::string>* AErrors)
     else if (AErrors)
       AErrors->push_back(error);
   }
-  std::sort(records.begin(), records.end(), [](const TDamageRecord& a, const TDamageRecord& b) {
-    return a.Saved != b.Saved ? a.Saved < b.Saved : a.Id < b.Id;
-  });
+  std::sort(
+      records.begin(), records.end(), [](const TDamageRecord& ALeft, const TDamageRecord& ARight) {
+        return ALeft.Saved != ARight.Saved ? ALeft.Saved < ARight.Saved : ALeft.Id < ARight.Id;
+      });
   return records;
 }
 

@@ -35,11 +35,13 @@ struct TSectorSpan {
   std::int64_t End = 0;
 };
 
-std::vector<TSectorSpan> SpansOf(const std::vector<TByteRange>& ARanges) {
+std::vector<TSectorSpan> SpansOf(const std::vector<TByteRange>& ARanges, std::int64_t ASize) {
   std::vector<TSectorSpan> spans;
   for (const auto& range : ARanges) {
     const std::int64_t first = range.Offset / kSector;
-    const std::int64_t end = (range.Offset + range.Length + kSector - 1) / kSector;
+    // A range past the file's end (a map of another file) is read up to the end.
+    const std::int64_t end = (std::min(range.Offset + range.Length, ASize) + kSector - 1) / kSector;
+    if (end <= first) continue;
     if (!spans.empty() && first <= spans.back().End)
       spans.back().End = std::max(spans.back().End, end);
     else
@@ -51,9 +53,10 @@ std::vector<TSectorSpan> SpansOf(const std::vector<TByteRange>& ARanges) {
 // The parts of ARanges inside the bytes [AFrom, ATo), appended in order.
 void AppendCovered(std::vector<TByteRange>& AOut, const std::vector<TByteRange>& ARanges,
                    std::int64_t AFrom, std::int64_t ATo) {
-  const auto first = std::lower_bound(
-      ARanges.begin(), ARanges.end(), AFrom,
-      [](const TByteRange& r, std::int64_t at) { return r.Offset + r.Length <= at; });
+  const auto first = std::lower_bound(ARanges.begin(), ARanges.end(), AFrom,
+                                      [](const TByteRange& ARange, std::int64_t AAt) {
+                                        return ARange.Offset + ARange.Length <= AAt;
+                                      });
   for (auto it = first; it != ARanges.end() && it->Offset < ATo; ++it) {
     const std::int64_t from = std::max(AFrom, it->Offset);
     const std::int64_t to = std::min(ATo, it->Offset + it->Length);
@@ -61,13 +64,14 @@ void AppendCovered(std::vector<TByteRange>& AOut, const std::vector<TByteRange>&
   }
 }
 
-// One file's retry once both files are open.
-class TFileRetry {
+// The sectors of one file read again, once both files are open.
+class TSectorReread {
  public:
-  TFileRetry(const TDamageRecord& ARecord, platform::IUnbufferedFile& ASource,
-             platform::ITargetFile& ATarget, int AAttempts, const TRetryProc& AProc,
-             const std::atomic<bool>* ACancel)
-      : FRecord(ARecord),
+  TSectorReread(const std::vector<TByteRange>& ARanges, std::int64_t ASize,
+                platform::IUnbufferedFile& ASource, platform::ITargetFile& ATarget, int AAttempts,
+                const TSectorProc& AProc, const std::atomic<bool>* ACancel)
+      : FRanges(ARanges),
+        FSize(ASize),
         FSource(ASource),
         FTarget(ATarget),
         FAttempts(AAttempts),
@@ -78,7 +82,7 @@ class TFileRetry {
   // Reads every span; true when it ran to the end, false when cancelled.
   // Throws ERetryStopped. Remaining() is current also after a throw.
   bool Run() {
-    for (const auto& span : SpansOf(FRecord.Map.Unreadable)) {
+    for (const auto& span : SpansOf(FRanges, FSize)) {
       for (std::int64_t first = span.First; first < span.End;) {
         if (FCancel && FCancel->load()) {
           KeepFrom(first);
@@ -107,7 +111,7 @@ class TFileRetry {
 
  private:
   std::int64_t BytesOf(std::int64_t ASector) const {
-    return std::min(kSector, FRecord.TargetSize - ASector * kSector);
+    return std::min(kSector, FSize - ASector * kSector);
   }
 
   // Sectors [AFirst, AEnd): one request for all when more than one sector and
@@ -175,34 +179,27 @@ class TFileRetry {
   }
 
   void Bad(std::int64_t ASector, int AAttempts) {
-    AppendCovered(FRemaining, FRecord.Map.Unreadable, ASector * kSector,
-                  ASector * kSector + BytesOf(ASector));
+    AppendCovered(FRemaining, FRanges, ASector * kSector, ASector * kSector + BytesOf(ASector));
     FDoneTo = ASector + 1;
     Send(ASector, false, AAttempts);
   }
 
   void Send(std::int64_t ASector, bool AGood, int AAttempts) {
-    if (!FProc) return;
-    FProc({.Type = TRetryEventType::Sector,
-           .Record = &FRecord,
-           .Offset = ASector * kSector,
-           .Length = BytesOf(ASector),
-           .Good = AGood,
-           .Attempts = AAttempts,
-           .Line = {}});
+    if (FProc) FProc(ASector * kSector, BytesOf(ASector), AGood, AAttempts);
   }
 
   // The ranges from sector AFirst on stay as the record had them.
   void KeepFrom(std::int64_t AFirst) {
-    AppendCovered(FRemaining, FRecord.Map.Unreadable, AFirst * kSector, FRecord.TargetSize);
+    AppendCovered(FRemaining, FRanges, AFirst * kSector, FSize);
     FDoneTo = -1;
   }
 
-  const TDamageRecord& FRecord;
+  const std::vector<TByteRange>& FRanges;
+  const std::int64_t FSize;
   platform::IUnbufferedFile& FSource;
   platform::ITargetFile& FTarget;
   const int FAttempts;
-  const TRetryProc& FProc;
+  const TSectorProc& FProc;
   const std::atomic<bool>* FCancel;
   std::unique_ptr<platform::AlignedRun> FRun;
   platform::AlignedSector FSector;
@@ -212,6 +209,23 @@ class TFileRetry {
 };
 
 }  // namespace
+
+TRereadResult RereadSectors(platform::IUnbufferedFile& ASource, platform::ITargetFile& ATarget,
+                            const std::vector<TByteRange>& ARanges, std::int64_t ASize,
+                            int AAttempts, const TSectorProc& AProc,
+                            const std::atomic<bool>* ACancel) {
+  TSectorReread reread(ARanges, ASize, ASource, ATarget,
+                       std::clamp(AAttempts, kMinRetryAttempts, kMaxRetryAttempts), AProc, ACancel);
+  TRereadResult result;
+  try {
+    result.Canceled = !reread.Run();
+  } catch (const ERetryStopped& e) {
+    result.Error = e.what();
+  }
+  result.Recovered = reread.Recovered();
+  result.Remaining = reread.Remaining();
+  return result;
+}
 
 std::string TRetryOutcome::Text() const {
   switch (Result) {
@@ -294,19 +308,28 @@ TRetrySummary TDamageRetry::Run(const std::vector<TDamageRecord>& ARecords,
     } else if (auto target = FCreator.OpenExisting(record.Target, error); !target) {
       outcome.Reason = error;
     } else {
-      TFileRetry retry(record, *source, *target, attempts, AProc, ACancel);
-      bool finished = false;
-      try {
-        finished = retry.Run();
-        outcome.Result = finished ? TRetryResult::Partial : TRetryResult::Canceled;
-      } catch (const ERetryStopped& e) {
+      const TSectorProc sectorProc = [&AProc, &record](std::int64_t AOffset, std::int64_t ALength,
+                                                       bool AGood, int AAttempts) {
+        if (AProc)
+          AProc({.Type = TRetryEventType::Sector,
+                 .Record = &record,
+                 .Offset = AOffset,
+                 .Length = ALength,
+                 .Good = AGood,
+                 .Attempts = AAttempts,
+                 .Line = {}});
+      };
+      const TRereadResult reread = RereadSectors(*source, *target, record.Map.Unreadable,
+                                                 record.TargetSize, attempts, sectorProc, ACancel);
+      outcome.Result = reread.Canceled ? TRetryResult::Canceled : TRetryResult::Partial;
+      if (!reread.Error.empty()) {
         outcome.Result = TRetryResult::Failed;
-        outcome.Reason = e.what();
+        outcome.Reason = reread.Error;
       }
       target.reset();  // closed before its time is taken for the record
-      outcome.Recovered = retry.Recovered();
+      outcome.Recovered = reread.Recovered;
       TDamageRecord updated = record;
-      updated.Map.Unreadable = retry.Remaining();
+      updated.Map.Unreadable = reread.Remaining;
       std::string recordError;
       bool kept =
           ReadTargetStamp(updated.Target, updated.TargetSize, updated.TargetTime, recordError);
@@ -320,7 +343,7 @@ TRetrySummary TDamageRetry::Run(const std::vector<TDamageRecord>& ARecords,
         outcome.Result = TRetryResult::Failed;
         outcome.Reason = "cannot update its damage record: " + recordError;
       }
-      if (!finished && outcome.Result == TRetryResult::Canceled) summary.Canceled = true;
+      if (outcome.Result == TRetryResult::Canceled) summary.Canceled = true;
     }
     if (AProc)
       AProc({.Type = TRetryEventType::EndFile,

@@ -11,6 +11,8 @@
 //                  "Photos/beach.raw : 2 of 3 unreadable sectors recovered (1 still filled with
 //                  zeros)" "Photos/beach.raw : complete" "Photos/beach.raw : not retried: <why>"
 //   TRetrySummary  the outcomes, and a note about the drive's speed.
+//   RereadSectors  the sector reader itself, for one opened file and target
+//                  (also "velmora-cli copy --map" over an existing map).
 // Run blocks until done: call it off the window's thread. Cancel through the
 // atomic flag, read before every read request.
 
@@ -86,6 +88,31 @@ struct TRetrySummary {
   std::string SpeedNote;
   bool Canceled = false;
 };
+
+// One sector read again: its offset and length in the file, read or still
+// bad, and the read requests it took.
+using TSectorProc =
+    std::function<void(std::int64_t AOffset, std::int64_t ALength, bool AGood, int AAttempts)>;
+
+struct TRereadResult {
+  std::vector<TByteRange> Remaining;  // of the ranges given, what is still unreadable
+  std::int64_t Recovered = 0;         // sectors read now and written in place
+  bool Canceled = false;              // stopped by the cancel flag
+  std::string Error;                  // why it stopped early (the disc went away, a write failed)
+};
+
+// Reads the 2048-byte sectors that ARanges (of a file of ASize bytes) touch
+// again from ASource, writing each that reads into ATarget at its place,
+// with at most AAttempts (clamped to 1..20) read requests touching it: in
+// runs of up to 32 sectors on the 64 KiB grid, never across a gap in the
+// disc's layout; a run that fails counts as the first attempt of each of its
+// sectors not returned, which are then read alone. A sector that stays
+// unreadable keeps its part of ARanges; after a cancel or an error, so do
+// the sectors not yet tried.
+TRereadResult RereadSectors(platform::IUnbufferedFile& ASource, platform::ITargetFile& ATarget,
+                            const std::vector<TByteRange>& ARanges, std::int64_t ASize,
+                            int AAttempts, const TSectorProc& AProc = {},
+                            const std::atomic<bool>* ACancel = nullptr);
 
 class TDamageRetry {
  public:

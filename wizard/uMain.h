@@ -64,7 +64,8 @@ struct TMainFormSources {
   platform::IDirectoryEnumerator* Folders =
       &platform::SystemDirectoryEnumerator();  // the scan's listing
   // Where the damage records of files saved with zeros are kept, for a
-  // retry; empty: the data folder's (none when that is not set either).
+  // retry; empty: "Damage records" in the product data folder (none when
+  // that is not set either).
   std::filesystem::path DamageRecords;
 };
 
@@ -178,7 +179,7 @@ class TMainForm : public QMainWindow {
   void SaveFiles();
   void SaveEnded(std::exception_ptr error);  // the save job has finished
   void CancelRun();                          // the close during a run: the progress window's Cancel
-  TDiscIdentity DiscInDrive() const;
+  TDiscIdentity DiscInDrive() const;         // of the selected drive
   void DisableUI();
   void EnableUI();
 

@@ -212,7 +212,8 @@ void TMainForm::SaveFiles() {
       this, reRestoreLog,
       [this](int ALine, TDamagedFile AFile) { FileSavedWithDamage(ALine, std::move(AFile)); });
   TRestoratorIo io = FSources.Io;
-  // Each file saved with zeros keeps a record, for a retry now or later.
+  // Each file saved with zeros keeps a record, for a retry of just those
+  // sectors now or later.
   if (!FSources.DamageRecords.empty())
     io.Damage = std::make_shared<TDamageRecorder>(TDamageStore(FSources.DamageRecords),
                                                   FScannedDisc, FSelectedDrive);

@@ -359,7 +359,9 @@ TEST_F(DamageRetryTest, CancelKeepsWhatWasReadAndTheRecordOfTheRest) {
   Save("Photos/dunes.raw", {{.Sector = 2, .Heals = 0}});
   auto records = FStore.List();
   std::sort(records.begin(), records.end(),
-            [](const TDamageRecord& A, const TDamageRecord& B) { return A.DiscPath < B.DiscPath; });
+            [](const TDamageRecord& ALeft, const TDamageRecord& ARight) {
+              return ALeft.DiscPath < ARight.DiscPath;
+            });
   const int dunesReads = FDisc.TotalReads("/disc/Photos/dunes.raw");
   std::atomic<bool> cancel{false};
   TDamageRetry retry(FStore, FDisc, platform::SystemTargetCreator(), nullptr);

@@ -106,7 +106,7 @@ class MainForm : public ::testing::Test {
   std::vector<platform::MountEntry> mounts;
   TRestoratorIo io;  // the copier's reads and writes in the window's runs
   platform::IDirectoryEnumerator* folders = &platform::SystemDirectoryEnumerator();  // the scan's
-  fs::path damageRecords = root / "records";  // the damage records of files saved with zeros
+  fs::path damageRecords = home.home() / "Damage records";  // of files saved with zeros
 };
 
 }  // namespace testsupport

@@ -100,7 +100,7 @@ class SaveJob : public ::testing::Test {
     auto job = std::make_unique<TSaveJob>(
         TSaveJobSetup{.TargetDir = target,
                       .ErrorLog = &errorLog,
-                      .Io = {.Opener = &disc.injector, .RunSectors = 32}},
+                      .Io = {.Opener = &disc.injector, .RunSectors = 32, .Damage = nullptr}},
         view,
         [&view](TFileSaveEventType e, const fs::path& n, std::int64_t s) { view.Event(e, n, s); });
     disc.ListAll(job->List());
@@ -188,7 +188,7 @@ std::vector<std::string> RunInPlace(Disc& disc, TMAVLogFile& log, const fs::path
   TRestoreRun run(view, log,
                   [&view](TFileSaveEventType e, const fs::path& n, std::int64_t s,
                           TFileSaveCancelMode&) { view.Event(e, n, s); },
-                  target, {.Opener = &disc.injector, .RunSectors = 32});
+                  target, {.Opener = &disc.injector, .RunSectors = 32, .Damage = nullptr});
   run.Run(list);
   return view.trace;
 }

@@ -138,6 +138,15 @@ TEST_F(SaveRun, SavesTheTickedFilesWithZerosInTheBadSectorsAndSaysSo) {
       << "zeros exactly in sectors 3, 7 and 8";
   EXPECT_TRUE(testsupport::ReadFileBytes(target / "a/y.bin") == originals["a/y.bin"]);
   EXPECT_TRUE(testsupport::ReadFileBytes(target / "z.bin") == originals["z.bin"]);
+  // The damaged file, and it alone, has a record for a retry of its zero-filled sectors.
+  const auto records = TDamageStore(home.home() / "Damage records").List();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].DiscPath, "a/b/x.bin");
+  EXPECT_EQ(records[0].Target, target / "a/b/x.bin");
+  EXPECT_EQ(records[0].Disc, ReadDiscIdentity(table, disc->mountPoint().string()));
+  EXPECT_EQ(records[0].Disc.Label, "SAMPLE");
+  EXPECT_EQ(records[0].Map.Unreadable,
+            (std::vector<TByteRange>{{3 * kSector, kSector}, {7 * kSector, 2 * kSector}}));
   EXPECT_EQ(ColourAt(*w, "a/b/x.bin"), QColor(2, 80, 125));
   EXPECT_EQ(ColourAt(*w, "saved"), QColor(0, 128, 0));
   EXPECT_EQ(ColourAt(*w, "3 unreadable"), QColor(255, 0, 0));

@@ -1,19 +1,13 @@
 #include "CopyMapFile.h"
 
-#include <fstream>
 #include <utility>
 
 #include "platform/Files.h"
+#include "platform/ReplaceFile.h"
 
 namespace cli {
 
 namespace {
-
-std::filesystem::path TemporaryOf(const std::filesystem::path& path) {
-  auto temporary = path;
-  temporary += ".new";
-  return temporary;
-}
 
 // Appended, not "\"" + path.string(): GCC 12 warns (-Wrestrict) falsely on
 // the insert at the front that operator+ makes of it.
@@ -35,9 +29,9 @@ bool CheckMapFile(const std::filesystem::path& path, const std::filesystem::path
       error = "the map " + Quoted(path) + " is the " + role + " file itself; name another map";
       return false;
     }
-    if (platform::IsSameFile(TemporaryOf(path), *file)) {
-      error = "the map's temporary file " + Quoted(TemporaryOf(path)) + " is the " + role +
-              " file; name another map";
+    if (platform::IsSameFile(platform::ReplacementOf(path), *file)) {
+      error = "the map's temporary file " + Quoted(platform::ReplacementOf(path)) + " is the " +
+              role + " file; name another map";
       return false;
     }
   }
@@ -77,26 +71,9 @@ std::optional<TDamageMap> ReadMapFile(const std::filesystem::path& path, std::st
 }
 
 bool WriteMapFile(const std::filesystem::path& path, const TDamageMap& map, std::string& error) {
-  const auto temporary = TemporaryOf(path);
-  std::error_code ec;
-  // A leftover of an interrupted run goes first, so that a link by that name
-  // is replaced, never written through.
-  std::filesystem::remove(temporary, ec);
-  bool written = false;
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out << FormatDdrescueMap(map);
-    out.flush();
-    written = static_cast<bool>(out);
-  }
-  if (written) {
-    std::filesystem::rename(temporary, path, ec);
-    if (!ec) return true;
-    error = "cannot write the map " + Quoted(path) + ": " + ec.message();
-  } else {
-    error = "cannot write the map " + Quoted(temporary);
-  }
-  std::filesystem::remove(temporary, ec);
+  std::string reason;
+  if (platform::ReplaceFile(path, FormatDdrescueMap(map), reason)) return true;
+  error = "cannot write the map " + Quoted(path) + ": " + reason;
   return false;
 }
 
