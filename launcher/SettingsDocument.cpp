@@ -120,4 +120,9 @@ std::int8_t CompareVersions(const std::string& installed, const std::string& pub
   return 0;
 }
 
+bool OffersUpdate(const TUpdateFacts& AFacts) {
+  return AFacts.Listed && AFacts.Downloaded &&
+         CompareVersions(AFacts.Installed, AFacts.Published) > 0;
+}
+
 }  // namespace launcher

@@ -33,4 +33,18 @@ bool ParseSettings(const std::string& text, TProductEntry& entry,
 // 64 bits makes its version invalid: the result is then -1 (no offer).
 std::int8_t CompareVersions(const std::string& installed, const std::string& published);
 
+// What the update check knows when it decides whether to offer an installer.
+struct TUpdateFacts {
+  bool Listed = false;      // the settings document has the product's entry
+  bool Downloaded = false;  // the archive was fetched in this run, not the stored copy
+  std::string Installed;    // the main program's file version; empty when there is none
+  std::string Published;    // the entry's version
+};
+
+// Only an archive fetched in this very run and listing the product leads to an
+// offer: a stored copy may be old, and without an entry there is no installer
+// to offer, even when no main program is installed. Then the published version
+// must be newer than the installed one.
+bool OffersUpdate(const TUpdateFacts& AFacts);
+
 }  // namespace launcher

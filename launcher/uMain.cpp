@@ -185,12 +185,11 @@ void TfMain::Timer1Timer() {
     if (!settings.Text.empty()) {
       launcher::TProductEntry published;
       const bool listed = launcher::ParseSettings(settings.Text, published);
-      const std::string installed = GetFileVersion(mainProgram);
-      // Only a settings archive fetched in this very run leads to an offer,
-      // and only one that lists the product: without an entry there is no
-      // installer to offer, even when no main program is installed.
-      if (listed && settings.Downloaded &&
-          launcher::CompareVersions(installed, published.Version) > 0) {
+      const launcher::TUpdateFacts facts{.Listed = listed,
+                                         .Downloaded = settings.Downloaded,
+                                         .Installed = GetFileVersion(mainProgram),
+                                         .Published = published.Version};
+      if (launcher::OffersUpdate(facts)) {
         const std::string question =
             std::string("New version of ") + launcher::kProductName +
             " available.\r\nWould you like to download and install it now?";

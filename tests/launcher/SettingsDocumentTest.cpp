@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "ParamName.h"
 #include "launcher/InstallerName.h"
 #include "launcher/SettingsDocument.h"
 
@@ -198,3 +199,29 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+// The offer needs all of: an entry, an archive fetched now, a newer version.
+struct OfferCase {
+  const char* Name;
+  launcher::TUpdateFacts Facts;
+  bool Offered;
+};
+
+class OffersUpdateTest : public ::testing::TestWithParam<OfferCase> {};
+
+TEST_P(OffersUpdateTest, OnlyForAFreshListingOfANewerVersion) {
+  EXPECT_EQ(launcher::OffersUpdate(GetParam().Facts), GetParam().Offered);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Offers, OffersUpdateTest,
+    ::testing::Values(
+        OfferCase{"NewerFetchedNow", {true, true, "2.0.0.0", "2.0.0.1"}, true},
+        OfferCase{"NoMainProgramInstalled", {true, true, "", "2.0.0.0"}, true},
+        OfferCase{"SameVersion", {true, true, "2.0.0.0", "2.0"}, false},
+        OfferCase{"OlderPublished", {true, true, "2.0.0.1", "2.0.0.0"}, false},
+        OfferCase{"NewerOnlyInTheStoredCopy", {true, false, "2.0.0.0", "3.0"}, false},
+        OfferCase{"ProductNotListed", {false, true, "2.0.0.0", "3.0"}, false},
+        OfferCase{"NotListedAndNothingInstalled", {false, true, "", ""}, false},
+        OfferCase{"InvalidPublishedVersion", {true, true, "2.0", "99999999999999999999.1"}, false}),
+    testsupport::RowName());

@@ -1,5 +1,5 @@
 #pragma once
-// Names a parameterised test after its parameter: a row's `name` field, a
+// Names a parameterised test after its parameter: a row's `Name` (or `name`) field, a
 // number as it is, the parts of a tuple joined by '_'. CTest then shows
 // short names (Suite.Test/Row_Mode), never a dump of the parameter.
 
@@ -14,7 +14,9 @@ namespace testsupport {
 
 template <typename T>
 std::string ParamName(const T& aValue) {
-  if constexpr (requires { aValue.name; })
+  if constexpr (requires { aValue.Name; })
+    return std::string(aValue.Name);
+  else if constexpr (requires { aValue.name; })
     return std::string(aValue.name);
   else
     return std::to_string(aValue);
