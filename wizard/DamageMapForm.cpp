@@ -33,12 +33,12 @@ TDamageMapForm::TDamageMapForm(const TDamagedFile& AFile, QWidget* AOwner) : QDi
   layout->addWidget(new TDamageLegend(this));
   auto* caption = new QLabel(QStringLiteral("Filled with zeros:"), this);
   layout->addWidget(caption);
-  lbRanges = new QListWidget(this);
-  lbRanges->setAccessibleName(caption->text());
+  lvRanges = new QListWidget(this);
+  lvRanges->setAccessibleName(caption->text());
   for (const TByteRange& range : AFile.Zeros)
-    lbRanges->addItem(QString::fromStdString(RangeText(range)));
-  caption->setBuddy(lbRanges);
-  layout->addWidget(lbRanges, 1);
+    lvRanges->addItem(QString::fromStdString(RangeText(range)));
+  caption->setBuddy(lvRanges);
+  layout->addWidget(lvRanges, 1);
   btnClose = new QPushButton(QStringLiteral("Close"), this);
   btnClose->setDefault(true);
   connect(btnClose, &QPushButton::clicked, this, &QDialog::accept);

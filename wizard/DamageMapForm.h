@@ -21,7 +21,7 @@ class TDamageMapForm : public QDialog {
 
   QLabel *lblFileName, *lblSummary;
   TDamageStripView* pbStrip;
-  QListWidget* lbRanges;
+  QListWidget* lvRanges;
   QPushButton* btnClose;
 
  private:

@@ -32,12 +32,12 @@ void TDamageStrip::Mark(std::int64_t AOffset, std::int64_t ALength, TCellState A
   const std::int64_t to = std::min(FSize, AOffset + std::max<std::int64_t>(ALength, 0));
   if (from >= to) return;
   // Cuts the stretch holding `at` in two, so that a stretch starts there.
-  const auto splitAt = [this](std::int64_t at) {
-    if (at >= FSize) return;
-    auto holder = std::prev(FStretches.upper_bound(at));
-    if (holder->first == at) return;
-    FStretches[at] = holder->second;
-    holder->second.End = at;
+  const auto splitAt = [this](std::int64_t AAt) {
+    if (AAt >= FSize) return;
+    auto holder = std::prev(FStretches.upper_bound(AAt));
+    if (holder->first == AAt) return;
+    FStretches[AAt] = holder->second;
+    holder->second.End = AAt;
   };
   splitAt(from);
   splitAt(to);
@@ -77,7 +77,7 @@ TByteRange TDamageStrip::CellRange(int AIndex, int ACells) const {
   // bytes go one each to the first cells.
   const std::int64_t share = FSize / ACells;
   const std::int64_t extra = FSize % ACells;
-  const auto begin = [&](std::int64_t i) { return i * share + std::min(i, extra); };
+  const auto begin = [&](std::int64_t AIndex) { return AIndex * share + std::min(AIndex, extra); };
   return {.Offset = begin(AIndex), .Length = begin(AIndex + 1) - begin(AIndex)};
 }
 

@@ -33,11 +33,11 @@ TRetryDialog::TRetryDialog(const std::vector<TDamageRecord>& ARecords,
   layout->addWidget(lblFound);
 
   auto* form = new QFormLayout;
-  seAttempts = new QSpinBox(this);
-  seAttempts->setRange(kMinRetryAttempts, kMaxRetryAttempts);
-  seAttempts->setValue(kDefaultRetryAttempts);
-  seAttempts->setAccessibleName(QStringLiteral("Attempts per sector"));
-  form->addRow(QStringLiteral("&Attempts per sector:"), seAttempts);
+  sbAttempts = new QSpinBox(this);
+  sbAttempts->setRange(kMinRetryAttempts, kMaxRetryAttempts);
+  sbAttempts->setValue(kDefaultRetryAttempts);
+  sbAttempts->setAccessibleName(QStringLiteral("Attempts per sector"));
+  form->addRow(QStringLiteral("&Attempts per sector:"), sbAttempts);
   cbSpeed = new QComboBox(this);
   for (const TSpeedChoice& choice : kSpeedChoices)
     cbSpeed->addItem(QString::fromLatin1(choice.Caption), choice.Speed);
@@ -64,7 +64,7 @@ TRetryDialog::TRetryDialog(const std::vector<TDamageRecord>& ARecords,
 TRetryDialog::~TRetryDialog() { delete FFind; }
 
 TRetryOptions TRetryDialog::Options() const {
-  return {.Attempts = seAttempts->value(), .Speed = cbSpeed->currentData().toInt()};
+  return {.Attempts = sbAttempts->value(), .Speed = cbSpeed->currentData().toInt()};
 }
 
 void TRetryDialog::DrivesChanged() {

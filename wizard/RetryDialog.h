@@ -37,7 +37,7 @@ class TRetryDialog : public QDialog {
   TRetryOptions Options() const;
 
   QLabel *lblFiles, *lblDisc, *lblFound;
-  QSpinBox* seAttempts;
+  QSpinBox* sbAttempts;
   QComboBox* cbSpeed;
   QPushButton *btnRetry, *btnCancel;
 

@@ -20,9 +20,9 @@
 namespace {
 
 constexpr std::int64_t kSector = 2048;
-constexpr auto G = TCellState::Good;
-constexpr auto B = TCellState::Bad;
-constexpr auto P = TCellState::Pending;
+constexpr auto kG = TCellState::Good;
+constexpr auto kB = TCellState::Bad;
+constexpr auto kP = TCellState::Pending;
 
 // A map: a file's size, its zero-filled stretches, and what is still to read.
 struct MapCase {
@@ -47,56 +47,56 @@ const MapCase kMaps[] = {
     {.Name = "NoDamage",
      .Size = 16 * kSector,
      .Cells = 8,
-     .Expected = {G, G, G, G, G, G, G, G},
+     .Expected = {kG, kG, kG, kG, kG, kG, kG, kG},
      .Description = "No unreadable areas"},
     {.Name = "FirstSectorBad",
      .Size = 16 * kSector,
      .Zeros = {{0, kSector}},
      .Cells = 8,
-     .Expected = {B, G, G, G, G, G, G, G},
+     .Expected = {kB, kG, kG, kG, kG, kG, kG, kG},
      .Description = "1 unreadable area: bytes 0 to 2047"},
     {.Name = "LastSectorBad",
      .Size = 16 * kSector,
      .Zeros = {{15 * kSector, kSector}},
      .Cells = 8,
-     .Expected = {G, G, G, G, G, G, G, B},
+     .Expected = {kG, kG, kG, kG, kG, kG, kG, kB},
      .Description = "1 unreadable area: bytes 30720 to 32767"},
     {.Name = "ShortLastSectorBad",
      .Size = 15 * kSector + 100,
      .Zeros = {{15 * kSector, 100}},
      .Cells = 8,
-     .Expected = {G, G, G, G, G, G, G, B},
+     .Expected = {kG, kG, kG, kG, kG, kG, kG, kB},
      .Description = "1 unreadable area: bytes 30720 to 30819"},
     {.Name = "Scattered",
      .Size = 16 * kSector,
      .Zeros = {{3 * kSector, kSector}, {8 * kSector, 2 * kSector}, {13 * kSector, kSector}},
      .Cells = 8,
-     .Expected = {G, B, G, G, B, G, B, G},
+     .Expected = {kG, kB, kG, kG, kB, kG, kB, kG},
      .Description = "3 unreadable areas: bytes 6144 to 8191, 16384 to 20479, 26624 to 28671"},
     {.Name = "AllBad",
      .Size = 16 * kSector,
      .Zeros = {{0, 16 * kSector}},
      .Cells = 8,
-     .Expected = {B, B, B, B, B, B, B, B},
+     .Expected = {kB, kB, kB, kB, kB, kB, kB, kB},
      .Description = "1 unreadable area: bytes 0 to 32767"},
     {.Name = "HalfReadWithABadSector",
      .Size = 16 * kSector,
      .Zeros = {{2 * kSector, kSector}},
      .Unread = {{7 * kSector, 9 * kSector}},
      .Cells = 8,
-     .Expected = {G, B, G, P, P, P, P, P},
+     .Expected = {kG, kB, kG, kP, kP, kP, kP, kP},
      .Description = "1 unreadable area: bytes 4096 to 6143"},
     {.Name = "OneBadByteMakesItsCellBad",
      .Size = 800,
      .Zeros = {{399, 1}},
      .Cells = 4,
-     .Expected = {G, B, G, G},
+     .Expected = {kG, kB, kG, kG},
      .Description = "1 unreadable area: bytes 399 to 399"},
     {.Name = "FewerBytesThanCells",
      .Size = 3,
      .Zeros = {{2, 1}},
      .Cells = 8,
-     .Expected = {G, G, B},
+     .Expected = {kG, kG, kB},
      .Description = "1 unreadable area: bytes 2 to 2"},
     {.Name = "EmptyFile",
      .Size = 0,
@@ -148,7 +148,7 @@ TEST(DamageStrip, ARetryTurnsZeroFilledStretchesReadAndKeepsThemJoined) {
   EXPECT_EQ(strip.BadBytes(), 2 * kSector);
   strip.MarkGood(-5, 100 * kSector);  // beyond both ends: held to the file
   EXPECT_TRUE(strip.BadRanges().empty());
-  EXPECT_EQ(strip.Cells(4), (std::vector<TCellState>{G, G, G, G}));
+  EXPECT_EQ(strip.Cells(4), (std::vector<TCellState>{kG, kG, kG, kG}));
 }
 
 TEST(DamageStrip, ADescriptionListsAFewAreasAndCountsTheRest) {
@@ -167,23 +167,23 @@ TEST(DamageStrip, ADescriptionListsAFewAreasAndCountsTheRest) {
 TEST(ProgressFeed, AZeroRunAfterFailedAttemptsIsBadAndTheRestIsRead) {
   TProgressFeed feed;
   feed.Event(fseStartFile, "a.bin", 5 * kSector);
-  EXPECT_EQ(feed.Strip().Cells(5), (std::vector<TCellState>{P, P, P, P, P}));
+  EXPECT_EQ(feed.Strip().Cells(5), (std::vector<TCellState>{kP, kP, kP, kP, kP}));
   feed.Event(fseProgress, "a.bin", kSector);
   for (int attempt = 0; attempt < 3; ++attempt) feed.Event(fseProgress, {}, 0);
   EXPECT_TRUE(feed.Speed().ReadingDamage());
   feed.Event(fseProgress, "a.bin", kSector);  // the zeros
-  EXPECT_EQ(feed.Strip().Cells(5), (std::vector<TCellState>{G, B, P, P, P}));
+  EXPECT_EQ(feed.Strip().Cells(5), (std::vector<TCellState>{kG, kB, kP, kP, kP}));
   feed.Event(fseProgress, "a.bin", kSector);  // summed by the job
   for (int attempt = 0; attempt < 2; ++attempt) feed.Event(fseProgress, {}, 0);
   feed.Event(fseProgress, "a.bin", kSector);  // read at the third attempt
-  EXPECT_EQ(feed.Strip().Cells(5), (std::vector<TCellState>{G, B, G, G, P}));
+  EXPECT_EQ(feed.Strip().Cells(5), (std::vector<TCellState>{kG, kB, kG, kG, kP}));
   feed.Event(fseProgress, "a.bin", kSector);
   feed.Event(fseEndFile, "a.bin", 5 * kSector);
   EXPECT_EQ(feed.Strip().BadRanges(), (std::vector<TByteRange>{{kSector, kSector}}));
   feed.Event(fseStartFile, "b.bin", kSector);
-  EXPECT_EQ(feed.Strip().Cells(2), (std::vector<TCellState>{P, P})) << "a new file starts unread";
+  EXPECT_EQ(feed.Strip().Cells(2), (std::vector<TCellState>{kP, kP})) << "a new file starts unread";
   feed.FileResult(4 * kSector, {{3 * kSector, kSector}});
-  EXPECT_EQ(feed.Strip().Cells(4), (std::vector<TCellState>{G, G, G, B}));
+  EXPECT_EQ(feed.Strip().Cells(4), (std::vector<TCellState>{kG, kG, kG, kB}));
 }
 
 // The strip painted offscreen: the middle of every cell has its state's colour.
@@ -239,9 +239,9 @@ TEST(DamageMapForm, ShowsTheFilesStripAndListsItsRanges) {
   EXPECT_EQ(form.lblFileName->text(), QStringLiteral("Photos/beach.raw"));
   EXPECT_EQ(form.lblSummary->text(),
             QStringLiteral("2 unreadable areas; 8192 of 524288 bytes filled with zeros"));
-  ASSERT_EQ(form.lbRanges->count(), 2);
-  EXPECT_EQ(form.lbRanges->item(0)->text(), QStringLiteral("bytes 0 to 2047 (2048 bytes)"));
-  EXPECT_EQ(form.lbRanges->item(1)->text(), QStringLiteral("bytes 204800 to 210943 (6144 bytes)"));
+  ASSERT_EQ(form.lvRanges->count(), 2);
+  EXPECT_EQ(form.lvRanges->item(0)->text(), QStringLiteral("bytes 0 to 2047 (2048 bytes)"));
+  EXPECT_EQ(form.lvRanges->item(1)->text(), QStringLiteral("bytes 204800 to 210943 (6144 bytes)"));
   EXPECT_EQ(form.pbStrip->CellCount(), TDamageMapForm::kCells);
   EXPECT_EQ(form.pbStrip->accessibleDescription(),
             QStringLiteral("2 unreadable areas: bytes 0 to 2047, 204800 to 210943"));

@@ -23,63 +23,63 @@ constexpr std::int64_t kSector = 2048;
 class ProgressStrip : public ::testing::Test {
  protected:
   QColor CellColourAt(int AIndex) {
-    QImage image(form.pbStrip->size(), QImage::Format_RGB32);
-    form.pbStrip->render(&image);
-    return image.pixelColor(form.pbStrip->CellRect(AIndex).center());
+    QImage image(FForm.pbStrip->size(), QImage::Format_RGB32);
+    FForm.pbStrip->render(&image);
+    return image.pixelColor(FForm.pbStrip->CellRect(AIndex).center());
   }
   std::vector<QString> Labels() {
-    form.ShowSpeed();
-    return {Full(form.lblSpeed), Full(form.lblElapsed), Full(form.lblRemaining)};
+    FForm.ShowSpeed();
+    return {Full(FForm.lblSpeed), Full(FForm.lblElapsed), Full(FForm.lblRemaining)};
   }
   // A label's whole text, as a screen reader reads it (the label may cut it).
   static QString Full(QLabel* ALabel) { return ALabel->accessibleName(); }
 
-  TReadSpeed::TClock::time_point now = TReadSpeed::TClock::time_point{} + 1000h;
-  TSaveProgressForm form{nullptr, [this] { return now; }};
+  TReadSpeed::TClock::time_point FNow = TReadSpeed::TClock::time_point{} + 1000h;
+  TSaveProgressForm FForm{nullptr, [this] { return FNow; }};
 };
 
 TEST_F(ProgressStrip, FollowsTheCopiersEventsAndTheClock) {
-  form.SetTotalSize(100 * 1'500'000);
-  form.Follow(fseStartFile, "a.bin", 64 * kSector);
-  EXPECT_EQ(form.pbStrip->CellCount(), TSaveProgressForm::kStripCells);
+  FForm.SetTotalSize(100 * 1'500'000);
+  FForm.Follow(fseStartFile, "a.bin", 64 * kSector);
+  EXPECT_EQ(FForm.pbStrip->CellCount(), TSaveProgressForm::kStripCells);
   EXPECT_EQ(CellColourAt(0), kPendingCellColour);
   EXPECT_EQ(Labels(),
             (std::vector<QString>{"Speed: measuring", "Elapsed: 0:00", "Estimating time left"}));
 
-  now += 2s;
-  form.Follow(fseProgress, "a.bin", 1'500'000);  // the job's sum of two seconds of blocks
-  form.Follow(fseProgress, "a.bin", 1'500'000);
+  FNow += 2s;
+  FForm.Follow(fseProgress, "a.bin", 1'500'000);  // the job's sum of two seconds of blocks
+  FForm.Follow(fseProgress, "a.bin", 1'500'000);
   EXPECT_EQ(Labels(),
             (std::vector<QString>{"Speed: 1.50 MB/s", "Elapsed: 0:02", "About 1:38 left"}));
 
   // The next block fails three times; its zeros follow.
-  now += 1s;
-  for (int attempt = 0; attempt < 3; ++attempt) form.Follow(fseProgress, {}, 0);
-  form.Follow(fseProgress, "a.bin", kSector);
-  EXPECT_EQ(Full(form.lblRemaining), QStringLiteral("Reading damaged areas"));
-  now += 59s;
+  FNow += 1s;
+  for (int attempt = 0; attempt < 3; ++attempt) FForm.Follow(fseProgress, {}, 0);
+  FForm.Follow(fseProgress, "a.bin", kSector);
+  EXPECT_EQ(Full(FForm.lblRemaining), QStringLiteral("Reading damaged areas"));
+  FNow += 59s;
   EXPECT_EQ(Labels()[2], QStringLiteral("Reading damaged areas"));
-  now += 1s;
+  FNow += 1s;
   EXPECT_EQ(Labels()[2], QStringLiteral("Estimating time left")) << "a minute without failures";
   EXPECT_EQ(Labels()[1], QStringLiteral("Elapsed: 1:03"));
 }
 
 TEST_F(ProgressStrip, PaintsTheCurrentFilesCells) {
-  form.SetTotalSize(4 * kSector);
-  form.Follow(fseStartFile, "a.bin", 4 * kSector);
-  form.Follow(fseProgress, "a.bin", kSector);
-  for (int attempt = 0; attempt < 3; ++attempt) form.Follow(fseProgress, {}, 0);
-  form.Follow(fseProgress, "a.bin", kSector);
+  FForm.SetTotalSize(4 * kSector);
+  FForm.Follow(fseStartFile, "a.bin", 4 * kSector);
+  FForm.Follow(fseProgress, "a.bin", kSector);
+  for (int attempt = 0; attempt < 3; ++attempt) FForm.Follow(fseProgress, {}, 0);
+  FForm.Follow(fseProgress, "a.bin", kSector);
   // Sixteen cells a sector.
-  ASSERT_EQ(form.pbStrip->CellCount(), TSaveProgressForm::kStripCells);
+  ASSERT_EQ(FForm.pbStrip->CellCount(), TSaveProgressForm::kStripCells);
   EXPECT_EQ(CellColourAt(0), kGoodCellColour);
   EXPECT_EQ(CellColourAt(15), kGoodCellColour);
   EXPECT_EQ(CellColourAt(16), kBadCellColour);
   EXPECT_EQ(CellColourAt(31), kBadCellColour);
   EXPECT_EQ(CellColourAt(32), kPendingCellColour);
-  EXPECT_EQ(form.pbStrip->accessibleDescription(),
+  EXPECT_EQ(FForm.pbStrip->accessibleDescription(),
             QStringLiteral("1 unreadable area: bytes 2048 to 4095"));
-  form.FileResult(4 * kSector, {{kSector, kSector}, {3 * kSector, kSector}});
+  FForm.FileResult(4 * kSector, {{kSector, kSector}, {3 * kSector, kSector}});
   EXPECT_EQ(CellColourAt(32), kGoodCellColour);
   EXPECT_EQ(CellColourAt(48), kBadCellColour);
 }
@@ -89,36 +89,36 @@ TEST_F(ProgressStrip, ARetryPaintsTheSectorsItReadsAgain) {
   record.DiscPath = "Photos/beach.raw";
   record.TargetSize = 4 * kSector;
   record.Map = {.Size = 4 * kSector, .Unreadable = {{kSector, 2 * kSector}}};
-  form.SetRetrying();
-  EXPECT_FALSE(form.btnSkip->isEnabled()) << "a retry has no file to skip";
-  form.SetTotalSize(2 * kSector);
-  form.FollowRetry({.Type = TRetryEventType::StartFile,
-                    .Record = &record,
-                    .Length = record.TargetSize,
-                    .Line = {}});
-  EXPECT_EQ(form.FileName(), QStringLiteral("Photos/beach.raw"));
+  FForm.SetRetrying();
+  EXPECT_FALSE(FForm.btnSkip->isEnabled()) << "a retry has no file to skip";
+  FForm.SetTotalSize(2 * kSector);
+  FForm.FollowRetry({.Type = TRetryEventType::StartFile,
+                     .Record = &record,
+                     .Length = record.TargetSize,
+                     .Line = {}});
+  EXPECT_EQ(FForm.FileName(), QStringLiteral("Photos/beach.raw"));
   EXPECT_EQ(CellColourAt(15), kGoodCellColour);
   EXPECT_EQ(CellColourAt(16), kPendingCellColour);
   EXPECT_EQ(CellColourAt(47), kPendingCellColour);
   EXPECT_EQ(CellColourAt(48), kGoodCellColour);
-  form.FollowRetry({.Type = TRetryEventType::Sector,
-                    .Record = &record,
-                    .Offset = kSector,
-                    .Length = kSector,
-                    .Good = true,
-                    .Attempts = 1,
-                    .Line = {}});
-  form.FollowRetry({.Type = TRetryEventType::Sector,
-                    .Record = &record,
-                    .Offset = 2 * kSector,
-                    .Length = kSector,
-                    .Good = false,
-                    .Attempts = 3,
-                    .Line = {}});
+  FForm.FollowRetry({.Type = TRetryEventType::Sector,
+                     .Record = &record,
+                     .Offset = kSector,
+                     .Length = kSector,
+                     .Good = true,
+                     .Attempts = 1,
+                     .Line = {}});
+  FForm.FollowRetry({.Type = TRetryEventType::Sector,
+                     .Record = &record,
+                     .Offset = 2 * kSector,
+                     .Length = kSector,
+                     .Good = false,
+                     .Attempts = 3,
+                     .Line = {}});
   EXPECT_EQ(CellColourAt(16), kGoodCellColour);
   EXPECT_EQ(CellColourAt(32), kBadCellColour);
-  EXPECT_EQ(form.TotalSaved(), 2 * kSector);
-  EXPECT_EQ(Full(form.lblRemaining), QStringLiteral("Reading damaged areas"));
+  EXPECT_EQ(FForm.TotalSaved(), 2 * kSector);
+  EXPECT_EQ(Full(FForm.lblRemaining), QStringLiteral("Reading damaged areas"));
 }
 
 }  // namespace

@@ -59,18 +59,18 @@ TEST(DamageList, RowsAndSummarySayWhatIsMissing) {
 
 class RetryDialogTest : public ::testing::Test {
  protected:
-  void SetUp() override { table.AddDisc("/media/one", "OTHER"); }
+  void SetUp() override { FTable.AddDisc("/media/one", "OTHER"); }
   static void WaitForLook(TRetryDialog& ADialog) {
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return !ADialog.lblFound->text().startsWith(QStringLiteral("Looking")); }, 10000));
   }
-  FakeDriveTable table;
+  FakeDriveTable FTable;
 };
 
 TEST_F(RetryDialogTest, FindsTheDiscInAnyDriveAndOffersAttemptsAndSpeeds) {
-  table.AddDisc("/media/two", "SAMPLE", 4'700'000);
-  const TDiscIdentity disc = ReadDiscIdentity(table, "/media/two");
-  TRetryDialog dialog({Record("a.bin", {{0, kSector}}, disc)}, table);
+  FTable.AddDisc("/media/two", "SAMPLE", 4'700'000);
+  const TDiscIdentity disc = ReadDiscIdentity(FTable, "/media/two");
+  TRetryDialog dialog({Record("a.bin", {{0, kSector}}, disc)}, FTable);
   dialog.show();
   EXPECT_FALSE(dialog.btnRetry->isEnabled()) << "not before the disc is found";
   WaitForLook(dialog);
@@ -78,22 +78,22 @@ TEST_F(RetryDialogTest, FindsTheDiscInAnyDriveAndOffersAttemptsAndSpeeds) {
   EXPECT_TRUE(dialog.btnRetry->isEnabled());
   EXPECT_EQ(dialog.Drive(), std::optional<std::string>("/media/two"));
   EXPECT_EQ(dialog.lblFiles->text(), QStringLiteral("1 file, 1 sector still filled with zeros"));
-  EXPECT_EQ(dialog.seAttempts->minimum(), 1);
-  EXPECT_EQ(dialog.seAttempts->maximum(), 20);
+  EXPECT_EQ(dialog.sbAttempts->minimum(), 1);
+  EXPECT_EQ(dialog.sbAttempts->maximum(), 20);
   EXPECT_EQ(dialog.Options().Attempts, 3);
   EXPECT_EQ(dialog.Options().Speed, 0) << "the drive's own speed first";
-  dialog.seAttempts->setValue(25);
+  dialog.sbAttempts->setValue(25);
   dialog.cbSpeed->setCurrentIndex(dialog.cbSpeed->findText(QStringLiteral("4x")));
   EXPECT_EQ(dialog.Options().Attempts, 20);
   EXPECT_EQ(dialog.Options().Speed, 4);
 
   // The disc taken out, then put into another drive.
-  table.drives.erase("/media/two");
+  FTable.drives.erase("/media/two");
   dialog.DrivesChanged();
   WaitForLook(dialog);
   EXPECT_FALSE(dialog.btnRetry->isEnabled());
   EXPECT_TRUE(dialog.lblFound->text().startsWith(QStringLiteral("Insert this disc")));
-  table.AddDisc("/media/three", "SAMPLE", 4'700'000);
+  FTable.AddDisc("/media/three", "SAMPLE", 4'700'000);
   dialog.DrivesChanged();
   WaitForLook(dialog);
   EXPECT_EQ(dialog.Drive(), std::optional<std::string>("/media/three"));
@@ -101,8 +101,8 @@ TEST_F(RetryDialogTest, FindsTheDiscInAnyDriveAndOffersAttemptsAndSpeeds) {
 }
 
 TEST_F(RetryDialogTest, AnotherDiscWithTheSameLabelIsNotIt) {
-  table.AddDisc("/media/two", "SAMPLE", 9'999'999);
-  TRetryDialog dialog({Record("a.bin", {{0, kSector}}, kSample)}, table);
+  FTable.AddDisc("/media/two", "SAMPLE", 9'999'999);
+  TRetryDialog dialog({Record("a.bin", {{0, kSector}}, kSample)}, FTable);
   WaitForLook(dialog);
   EXPECT_FALSE(dialog.Drive());
   EXPECT_FALSE(dialog.btnRetry->isEnabled());

@@ -164,7 +164,7 @@ std::vector<QStringList> OpenMaps() {
   for (QWidget* w : QApplication::topLevelWidgets())
     if (auto* map = qobject_cast<TDamageMapForm*>(w); map && map->isVisible()) {
       QStringList ranges;
-      for (int i = 0; i < map->lbRanges->count(); ++i) ranges << map->lbRanges->item(i)->text();
+      for (int i = 0; i < map->lvRanges->count(); ++i) ranges << map->lvRanges->item(i)->text();
       maps.push_back(ranges);
     }
   return maps;
@@ -187,7 +187,7 @@ TEST_F(SaveRun, ADamagedFilesLineOpensItsMapAndItsRecordOffersARetry) {
   ASSERT_EQ(LogLines(*w).size(), 2);
   EXPECT_TRUE(w->btnRetryDamaged->isVisible());
   EXPECT_TRUE(w->btnRetryDamaged->isEnabled());
-  const std::vector<TDamageRecord> records = TDamageStore(damageRecords).List();
+  const std::vector<TDamageRecord> records = TDamageStore(FDamageRecords).List();
   ASSERT_EQ(records.size(), 1u) << "a record for x.bin alone";
   EXPECT_EQ(records[0].DiscPath, fs::path("a/b/x.bin"));
   EXPECT_EQ(records[0].Target, target / "a/b/x.bin");
@@ -213,7 +213,7 @@ TEST_F(SaveRun, NoRetryWhenNoFileIsDamaged) {
   EXPECT_EQ(LogLines(*w), QStringList({Line("z.bin", "saved")}));
   EXPECT_FALSE(w->btnRetryDamaged->isVisible());
   EXPECT_FALSE(w->lblDamageHint->isVisible());
-  EXPECT_TRUE(TDamageStore(damageRecords).List().empty());
+  EXPECT_TRUE(TDamageStore(FDamageRecords).List().empty());
 }
 
 TEST_F(SaveRun, SkipInTheMiddleOfAFileGoesOnWithTheNext) {
