@@ -38,11 +38,12 @@ cmake --build build/windows -j"$jobs"
 ctest --test-dir build/windows --output-on-failure -j"$jobs" "$@"
 
 # The scan and save jobs share state with the window's thread: no data race
-# between them, Skip, Cancel, the close and the overwrite question included.
+# between them, Skip, Cancel, the close and the overwrite question included,
+# and the retry of damaged files and the look for its disc.
 # Run with the whole suite (no arguments), or when VELMORA_TSAN_TESTS=1.
 if [[ $# -gt 0 && "${VELMORA_TSAN_TESTS:-0}" != 1 ]]; then exit 0; fi
 cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=Debug -DVELMORA_WERROR=ON -DVELMORA_TSAN=ON >/dev/null
 cmake --build build/tsan -j"$jobs" --target wizard_tests
 TSAN_OPTIONS="halt_on_error=1 die_after_fork=0 second_deadlock_stack=1 suppressions=$PWD/tests/wizard/tsan.supp" \
   QT_QPA_PLATFORM=offscreen build/tsan/bin/wizard_tests \
-  --gtest_filter='SaveJob*:*PressDuringARead*:*CloseAt*:*OverwriteThroughJob*:SaveRun*:ScanRun*:FilePage*'
+  --gtest_filter='SaveJob*:*PressDuringARead*:*CloseAt*:*OverwriteThroughJob*:SaveRun*:ScanRun*:FilePage*:RetryJob*:RetryDialogTest*'

@@ -94,7 +94,7 @@ struct TRestoratorIo {
   platform::ITargetCreator* TargetCreator = nullptr;  // nullptr: the system's
   int RunSectors = 32;                                // 1..32
   // Told of every file saved (damage records); nullptr: nobody.
-  std::shared_ptr<IDamageSink> Damage;
+  std::shared_ptr<IDamageSink> Damage = nullptr;
 
   // What the process-wide setters hold now.
   static TRestoratorIo Current();

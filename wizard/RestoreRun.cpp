@@ -116,6 +116,7 @@ TFileSaveCancelMode TRestoreRun::SaveEntry(const TCustomFile& entry, const fs::p
       BadFileRestorator::SaveFile(entry.FullName(), target, FProgress, FIo, nullptr, &report);
   switch (outcome) {
     case fscNormal:
+      FView.FileSaved(entry, target, report);
       FView.Insert(SavedWord, SavedColour);
       FView.Insert(DamageNote(report.UnreadableSectors()), ErrorColour);
       FView.Insert("\n", SavedColour);

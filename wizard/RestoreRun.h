@@ -42,6 +42,10 @@ class IRestoreView {
   virtual void LineDone() = 0;
   // The file about to be saved: its name and size for the progress window.
   virtual void FileStarting(const TCustomFile& entry) = 0;
+  // The copier saved the entry to its full length as ATarget; the report
+  // lists the stretches filled with zeros. Sent before the line's outcome.
+  virtual void FileSaved(const TCustomFile& /*AEntry*/, const std::filesystem::path& /*ATarget*/,
+                         const TFileSaveReport& /*AReport*/) {}
   virtual TOverwriteAnswer AskOverwrite(const std::string& question) = 0;
 };
 

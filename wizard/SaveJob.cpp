@@ -14,6 +14,12 @@ class TSaveJob::TPostedView : public IRestoreView {
   void FileStarting(const TCustomFile& entry) override {
     FJob.Post([view = &FJob.FWindowView, &entry] { view->FileStarting(entry); });
   }
+  void FileSaved(const TCustomFile& AEntry, const std::filesystem::path& ATarget,
+                 const TFileSaveReport& AReport) override {
+    FJob.Post([view = &FJob.FWindowView, &AEntry, ATarget, AReport] {
+      view->FileSaved(AEntry, ATarget, AReport);
+    });
+  }
   TOverwriteAnswer AskOverwrite(const std::string& question) override {
     return FJob.Ask<TOverwriteAnswer>(
         [view = &FJob.FWindowView, &question] { return view->AskOverwrite(question); });
@@ -56,7 +62,14 @@ void TSaveJob::FlushProgress() {
 
 void TSaveJob::Progress(TFileSaveEventType event, const std::filesystem::path& name,
                         std::int64_t size, TFileSaveCancelMode& mode) {
-  if (event == fseProgress) {
+  // A failed read attempt (no name, 0 bytes), and the zeros written for its
+  // block after it, are sent alone: the window tells zeros from data by that
+  // order.
+  const bool failedAttempt = event == fseProgress && name.empty() && size == 0;
+  const bool zeros = event == fseProgress && !failedAttempt && FAfterFailure;
+  if (event == fseProgress) FAfterFailure = failedAttempt;
+  if (event == fseStartFile) FAfterFailure = false;
+  if (event == fseProgress && !failedAttempt && !zeros) {
     FPendingName = name;
     FPendingBytes += size;
     FHasPending = true;

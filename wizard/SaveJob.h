@@ -59,10 +59,12 @@ class TSaveJob : public TJob {
   // Progress not yet sent: a copier sends one event per 2048-byte block, far
   // more than a window can paint, so the job sums them and sends the sum at
   // most every ProgressInterval, and always before any other event. The
-  // window then never falls behind the copier by more than that.
+  // window then never falls behind the copier by more than that. Failed
+  // read attempts and the zeros that follow them are never summed.
   std::filesystem::path FPendingName;
   std::int64_t FPendingBytes = 0;
   bool FHasPending = false;
+  bool FAfterFailure = false;  // a read attempt failed since the last block
   std::chrono::steady_clock::time_point FLastFlush;
 
  public:

@@ -21,6 +21,7 @@
 
 #include "diagnostics/uMAVCallStack.h"
 #include "diagnostics/uMAVLogFile.h"
+#include "engine/DamageRecords.h"
 #include "engine/Drives.h"
 #include "reports/gui/uAbout.h"
 #include "support/gui/UrlOpener.h"
@@ -34,6 +35,7 @@
 #include "wizard/HelpWindow.h"
 #include "wizard/Job.h"
 #include "wizard/RestoreRun.h"
+#include "wizard/RetryDialog.h"
 #include "wizard/TargetInfo.h"
 #include "wizard/WebLinks.h"
 #include "wizard/WizardButtons.h"
@@ -90,7 +92,12 @@ TMainForm::TMainForm(TMainFormSources sources, QWidget* parent)
   FDir = std::make_unique<TCustomDir>();
   FDir->SetAttr(faVolumeId);
 
+  if (FSources.DamageRecords.empty() && !ProductDataFolder.empty())
+    FSources.DamageRecords = DamageRecordsFolder(ProductDataFolder);
   ConnectHandlers();
+  WatchLogLines();
+  UpdateRetryButton();
+  miDamagedFiles->setEnabled(!FSources.DamageRecords.empty());
   FormCreate();
   if (FSources.WatchDevices) WatchDevices();
 }
@@ -109,6 +116,8 @@ void TMainForm::ConnectHandlers() {
   connect(btnHowItWorks, &QPushButton::clicked, this, &TMainForm::btnHowItWorksClick);
   connect(btnYouTube, &QPushButton::clicked, this, &TMainForm::btnYouTubeClick);
   connect(miExit, &QAction::triggered, this, &TMainForm::miExitClick);
+  connect(miDamagedFiles, &QAction::triggered, this, &TMainForm::miDamagedFilesClick);
+  connect(btnRetryDamaged, &QPushButton::clicked, this, &TMainForm::btnRetryDamagedClick);
   connect(miVelmoraHelp, &QAction::triggered, this, &TMainForm::miVelmoraHelpClick);
   connect(miVelmoraontheWeb, &QAction::triggered, this, &TMainForm::miVelmoraontheWebClick);
   connect(miAbout, &QAction::triggered, this, &TMainForm::miAboutClick);
@@ -344,6 +353,7 @@ void TMainForm::DeviceChanged() {
   UpdateDrives(*FSources.DriveTable);
   FDriveListChanged = true;
   if (ActivePageIndex() == wpDrive) FillDrivesTree();
+  if (FRetryDialog) FRetryDialog->DrivesChanged();  // the disc it waits for may be in now
 }
 
 void TMainForm::FillDrivesTree(const std::string& keep) {

@@ -6,16 +6,19 @@
 // widgets.
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include <exception>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "diagnostics/uMAVLogFile.h"
 #include "engine/BadFileRestorator.h"
+#include "engine/DamageRetry.h"
 #include "engine/DiscIdentity.h"
 #include "engine/Drives.h"
 #include "engine/FileTree.h"
@@ -23,6 +26,7 @@
 #include "platform/DirectoryList.h"
 #include "platform/DriveTable.h"
 #include "platform/MountTable.h"
+#include "wizard/DamageStrip.h"
 #include "wizard/FileSelection.h"
 
 class QAction;
@@ -38,7 +42,9 @@ class QTreeWidgetItem;
 class TFileTreeModel;
 class IRestoreView;
 class TCancelRequest;
+class TDamageRecordsForm;
 class TDiskInfoFrame;
+class TRetryDialog;
 class TJob;
 class TScanProgressForm;
 class THelp;
@@ -56,8 +62,9 @@ struct TMainFormSources {
   TMAVLogFile* ErrorLog = &LogFile();  // where files not saved are noted
   platform::IDirectoryEnumerator* Folders =
       &platform::SystemDirectoryEnumerator();  // the scan's listing
-  // Where the save keeps damage records; empty: "Damage records" in the
-  // product data folder.
+  // Where the damage records of files saved with zeros are kept, for a
+  // retry; empty: "Damage records" in the product data folder (none when
+  // that is not set either).
   std::filesystem::path DamageRecords;
 };
 
@@ -96,9 +103,11 @@ class TMainForm : public QMainWindow {
   TFileTreeModel* FFilesModel;  // tvFiles' rows over FSelection
   QPushButton *btnCheckAll, *btnUncheckAll;
   QTextEdit* reRestoreLog;
+  QLabel* lblDamageHint;
+  QPushButton* btnRetryDamaged;
   QWidget* pnlBottomMain;
   QPushButton *btnPrev, *btnNext, *btnCancel, *btnHowItWorks, *btnYouTube;
-  QAction *miExit, *miVelmoraHelp, *miVelmoraontheWeb, *miAbout;
+  QAction *miExit, *miDamagedFiles, *miVelmoraHelp, *miVelmoraontheWeb, *miAbout;
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -173,6 +182,19 @@ class TMainForm : public QMainWindow {
   void DisableUI();
   void EnableUI();
 
+  // Damaged files (uMainDamage.cpp).
+  void WatchLogLines();
+  void FileSavedWithDamage(int ALine, TDamagedFile AFile);
+  void ShowDamageMapOfLine(int ALine);
+  void UpdateRetryButton();
+  std::vector<TDamageRecord> RecordsOfTheRun() const;
+  void btnRetryDamagedClick();
+  void miDamagedFilesClick();
+  void AskRetry(std::vector<TDamageRecord> ARecords);
+  void StartRetry(const std::vector<TDamageRecord>& ARecords, const std::string& ADrive,
+                  const TRetryOptions& AOptions);
+  void RetryEnded(std::exception_ptr AError);
+
   // Drive and target pages.
   // Rebuilds the list when it changed; the entry of `keep` is selected when
   // listed, else the first.
@@ -194,6 +216,9 @@ class TMainForm : public QMainWindow {
   TScanProgressForm* FScanForm = nullptr;       // the scan job's counts and Cancel
   std::unique_ptr<IRestoreView> FRestoreView;   // the save job's restore log
   std::shared_ptr<TCancelRequest> FRunRequest;  // the save job's Skip and Cancel
+  std::map<int, TDamagedFile> FDamagedLines;    // restore-log line -> the file saved with zeros
+  QPointer<TRetryDialog> FRetryDialog;          // open while it asks for a retry's disc
+  QPointer<TDamageRecordsForm> FRecordsForm;    // the records of earlier runs, while open
 
   TMainFormSources FSources;
   std::unique_ptr<platform::TDeviceNotifier> FNotifier;

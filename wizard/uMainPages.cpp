@@ -81,6 +81,8 @@ QPushButton* GlyphButton(const QString& caption, const QString& accessibleName, 
 
 void TMainForm::BuildMenu() {
   QMenu* miFile = menuBar()->addMenu(QStringLiteral("&File"));
+  miDamagedFiles = miFile->addAction(QStringLiteral("&Damaged files\u2026"));
+  miFile->addSeparator();
   miExit = miFile->addAction(QStringLiteral("E&xit"));
   QMenu* miHelp = menuBar()->addMenu(QStringLiteral("&Help"));
   miVelmoraHelp = miHelp->addAction(HelpIcon(), QStringLiteral("Velmora Free &Help"));
@@ -260,6 +262,16 @@ QWidget* TMainForm::BuildLogPage() {
   auto* body = new QVBoxLayout;
   body->setContentsMargins(10, 10, 10, 10);
   body->addWidget(reRestoreLog);
+  // Shown once a run has left files with zero-filled sectors.
+  auto* damage = new QHBoxLayout;
+  lblDamageHint = new QLabel(
+      QStringLiteral("Click a damaged file's line to see where its unreadable areas are."), page);
+  btnRetryDamaged = new QPushButton(QStringLiteral("Retry damaged files"), page);
+  damage->addWidget(lblDamageHint, 1);
+  damage->addWidget(btnRetryDamaged);
+  body->addLayout(damage);
+  lblDamageHint->setVisible(false);
+  btnRetryDamaged->setVisible(false);
   layout->addLayout(body, 1);
   return page;
 }

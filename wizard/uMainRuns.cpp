@@ -13,7 +13,6 @@
 #include "diagnostics/uMAVLogFile.h"
 #include "engine/DamageRecords.h"
 #include "support/gui/UrlOpener.h"
-#include "support/uFunctions.h"
 #include "wizard/DriveList.h"
 #include "wizard/ErrorTrail.h"
 #include "wizard/RestoreRun.h"
@@ -105,8 +104,10 @@ namespace {
 // save job calls it on the window's thread.
 class TWindowRestoreView : public IRestoreView {
  public:
-  TWindowRestoreView(QWidget* form, QTextEdit* log)
-      : FForm(form), FLog(log), FCursor(log->document()) {}
+  // AOnDamage is told of each file saved with zeros, with its line's number.
+  TWindowRestoreView(QWidget* form, QTextEdit* log,
+                     std::function<void(int ALine, TDamagedFile AFile)> AOnDamage)
+      : FForm(form), FLog(log), FCursor(log->document()), FOnDamage(std::move(AOnDamage)) {}
 
   void Insert(const std::string& text, TRgb colour) override {
     if (text.empty()) return;
@@ -126,6 +127,17 @@ class TWindowRestoreView : public IRestoreView {
     SaveProgressForm->SetFileName(entry.Name());
     SaveProgressForm->SetFileSize(entry.Size());
   }
+  void FileSaved(const TCustomFile& AEntry, const std::filesystem::path& ATarget,
+                 const TFileSaveReport& AReport) override {
+    if (SaveProgressForm) SaveProgressForm->FileResult(AEntry.Size(), AReport.ZeroRanges);
+    if (AReport.ZeroRanges.empty()) return;
+    FCursor.movePosition(QTextCursor::End);  // on the file's line, before its outcome
+    FOnDamage(FCursor.blockNumber(), {.RelativeName = RelativeName(AEntry),
+                                      .Source = AEntry.FullName(),
+                                      .Target = ATarget,
+                                      .Size = AEntry.Size(),
+                                      .Zeros = AReport.ZeroRanges});
+  }
   TOverwriteAnswer AskOverwrite(const std::string& question) override {
     return ShowOverwriteDialog(FForm, QString::fromStdString(question));
   }
@@ -134,6 +146,7 @@ class TWindowRestoreView : public IRestoreView {
   QWidget* FForm;
   QTextEdit* FLog;
   QTextCursor FCursor;
+  std::function<void(int, TDamagedFile)> FOnDamage;
 };
 
 // The copier's events drive the progress window. A Skip or Cancel pressed
@@ -160,6 +173,7 @@ void SaveFileProgress(QWidget* mainForm, TFileSaveEventType AEvent,
       if (SaveProgressForm) SaveProgressForm->Add(ASize);
       break;
   }
+  if (SaveProgressForm) SaveProgressForm->Follow(AEvent, AName, ASize);
 }
 
 }  // namespace
@@ -190,19 +204,23 @@ void TMainForm::ProcessSave() {
 
 void TMainForm::SaveFiles() {
   reRestoreLog->clear();
+  FDamagedLines.clear();
+  UpdateRetryButton();
   CallStack().Push("TPhysFATScanner.Create");
   ShowSaveProgressForm(this);
-  FRestoreView = std::make_unique<TWindowRestoreView>(this, reRestoreLog);
+  FRestoreView = std::make_unique<TWindowRestoreView>(
+      this, reRestoreLog,
+      [this](int ALine, TDamagedFile AFile) { FileSavedWithDamage(ALine, std::move(AFile)); });
+  TRestoratorIo io = FSources.Io;
+  // Each file saved with zeros keeps a record, for a retry of just those
+  // sectors now or later.
+  if (!FSources.DamageRecords.empty())
+    io.Damage = std::make_shared<TDamageRecorder>(TDamageStore(FSources.DamageRecords),
+                                                  FScannedDisc, FSelectedDrive);
   TSaveJobSetup setup{.TargetDir = edtRestoreDir->text().toStdString(),
                       .ErrorLog = FSources.ErrorLog,
-                      .Io = FSources.Io,
+                      .Io = std::move(io),
                       .Request = SaveProgressForm->Request()};
-  // Each file saved with zeros keeps a record, for a retry of just those sectors.
-  if (!ProductDataFolder.empty() || !FSources.DamageRecords.empty())
-    setup.Io.Damage = std::make_shared<TDamageRecorder>(
-        TDamageStore(FSources.DamageRecords.empty() ? DamageRecordsFolder(ProductDataFolder)
-                                                    : FSources.DamageRecords),
-        FScannedDisc, FSelectedDrive);
   auto* job = new TSaveJob(
       std::move(setup), *FRestoreView,
       [this](TFileSaveEventType e, const std::filesystem::path& n, std::int64_t s) {
@@ -225,6 +243,7 @@ void TMainForm::SaveEnded(std::exception_ptr error) {
   EnableUI();
   QApplication::restoreOverrideCursor();
   FRunning = false;
+  UpdateRetryButton();
   if (error) {
     ApplicationEvents1Exception(error);
   } else {

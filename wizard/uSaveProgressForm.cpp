@@ -6,10 +6,12 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 
 #include "platform/EscapeForDisplay.h"
 #include "platform/LocaleNumber.h"
 #include "platform/PathText.h"
+#include "wizard/DamageStripView.h"
 #include "wizard/uMAVDialogs.h"
 
 TSaveProgressForm* SaveProgressForm = nullptr;
@@ -57,15 +59,17 @@ void SetElided(QLabel* label, const QString& text) {
 
 }  // namespace
 
-TSaveProgressForm::TSaveProgressForm(QWidget* AOwner)
-    : QWidget(AOwner, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
+TSaveProgressForm::TSaveProgressForm(QWidget* AOwner, TReadSpeed::TNow ANow)
+    : QWidget(AOwner, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
+      FFeed(std::move(ANow)) {
   setObjectName(QStringLiteral("SaveProgressForm"));
   setWindowTitle(QStringLiteral("Saving files"));
   setAccessibleName(windowTitle());
-  setFixedSize(384, 147);
+  // Taller than the two bars alone: the strip, its legend and the speed line.
+  setFixedSize(384, 214);
   auto* panel = new QFrame(this);
   panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
-  panel->setGeometry(0, 0, 384, 147);
+  panel->setGeometry(0, 0, 384, 214);
   Label5 = Caption(QStringLiteral("File:"), panel, {16, 12, 28, 15});
   lblFileName = Value(panel, {44, 12, 325, 15}, true);
   lblFileName->setText(QStringLiteral("..."));
@@ -76,19 +80,33 @@ TSaveProgressForm::TSaveProgressForm(QWidget* AOwner)
   auto* Bevel1 = new QFrame(panel);
   Bevel1->setFrameShape(QFrame::HLine);
   Bevel1->setFrameShadow(QFrame::Sunken);
-  Bevel1->setGeometry(16, 106, 353, 2);
+  pbStrip = new TDamageStripView(kStripCells, panel);
+  pbStrip->setGeometry(16, 98, 353, 16);
+  pbStrip->SetStrip(&FFeed.Strip());
+  pnlLegend = new TDamageLegend(panel);
+  pnlLegend->setGeometry(16, 117, 353, 15);
+  lblSpeed = Value(panel, {16, 136, 175, 15}, false);
+  lblElapsed = Value(panel, {194, 136, 175, 15}, false);
+  lblElapsed->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  lblRemaining = Value(panel, {16, 153, 353, 15}, false);
+  Bevel1->setGeometry(16, 173, 353, 2);
   btnCancel = new QPushButton(QStringLiteral("Cancel"), panel);
-  btnCancel->setGeometry(72, 114, 105, 25);
+  btnCancel->setGeometry(72, 181, 105, 25);
   btnCancel->setDefault(true);
   btnSkip = new QPushButton(QStringLiteral("Skip"), panel);
-  btnSkip->setGeometry(216, 114, 105, 25);
+  btnSkip->setGeometry(216, 181, 105, 25);
   Label5->setBuddy(lblFileName);
   setTabOrder(pbFileProgress, btnCancel);
   setTabOrder(btnCancel, pbTotalProgress);
   setTabOrder(pbTotalProgress, btnSkip);
   connect(btnCancel, &QPushButton::clicked, this, &TSaveProgressForm::btnCancelClick);
   connect(btnSkip, &QPushButton::clicked, this, &TSaveProgressForm::btnSkipClick);
+  // The elapsed time goes on while a read blocks and no event comes.
+  FClock = new QTimer(this);
+  FClock->setInterval(1000);
+  connect(FClock, &QTimer::timeout, this, &TSaveProgressForm::ShowSpeed);
   ShowBars();
+  ShowSpeed();
 }
 
 QString TSaveProgressForm::FileName() const { return lblFileName->toolTip(); }
@@ -106,7 +124,55 @@ void TSaveProgressForm::SetFileSize(std::int64_t ASize) {
 
 void TSaveProgressForm::SetTotalSize(std::int64_t ASize) {
   FProgress.SetTotalSize(ASize);
+  FFeed.Speed().Start(ASize);
+  FClock->start();
   ShowBars();
+  ShowSpeed();
+}
+
+void TSaveProgressForm::Follow(TFileSaveEventType AEvent, const std::filesystem::path& AName,
+                               std::int64_t ASize) {
+  FFeed.Event(AEvent, AName, ASize);
+  pbStrip->Refresh();
+  ShowSpeed();
+}
+
+void TSaveProgressForm::FileResult(std::int64_t ASize, const std::vector<TByteRange>& AZeros) {
+  FFeed.FileResult(ASize, AZeros);
+  pbStrip->Refresh();
+}
+
+void TSaveProgressForm::SetRetrying() {
+  setWindowTitle(QStringLiteral("Retrying damaged files"));
+  setAccessibleName(windowTitle());
+  btnSkip->setEnabled(false);
+}
+
+void TSaveProgressForm::FollowRetry(const TRetryEvent& AEvent) {
+  FFeed.RetryEvent(AEvent);
+  switch (AEvent.Type) {
+    case TRetryEventType::StartFile: {
+      SetFileName(AEvent.Record->DiscPath);
+      std::int64_t missing = 0;
+      for (const TByteRange& range : AEvent.Record->Map.Unreadable) missing += range.Length;
+      SetFileSize(missing);
+      break;
+    }
+    case TRetryEventType::Sector:
+      Add(AEvent.Length);
+      break;
+    case TRetryEventType::EndFile:
+      break;
+  }
+  pbStrip->Refresh();
+  ShowSpeed();
+}
+
+void TSaveProgressForm::ShowSpeed() {
+  const TReadSpeed& speed = FFeed.Speed();
+  SetElided(lblSpeed, QString::fromStdString(speed.SpeedText(platform::DecimalSeparator())));
+  SetElided(lblElapsed, QString::fromStdString(speed.ElapsedText()));
+  SetElided(lblRemaining, QString::fromStdString(speed.RemainingText()));
 }
 
 void TSaveProgressForm::Add(std::int64_t ASavedSize) {

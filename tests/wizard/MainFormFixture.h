@@ -70,7 +70,7 @@ class MainForm : public ::testing::Test {
     sources.WatchDevices = false;
     sources.Io = io;
     sources.Folders = folders;
-    sources.DamageRecords = home.home() / "Damage records";
+    sources.DamageRecords = FDamageRecords;
     auto w = std::make_unique<TMainForm>(sources);
     w->UrlOpener().SetProgram("true");  // no browser: closing opens a web page
     w->show();
@@ -106,6 +106,7 @@ class MainForm : public ::testing::Test {
   std::vector<platform::MountEntry> mounts;
   TRestoratorIo io;  // the copier's reads and writes in the window's runs
   platform::IDirectoryEnumerator* folders = &platform::SystemDirectoryEnumerator();  // the scan's
+  fs::path FDamageRecords = home.home() / "Damage records";  // of files saved with zeros
 };
 
 }  // namespace testsupport

@@ -17,6 +17,7 @@
 #include "FaultInjector.h"
 #include "TempDir.h"
 #include "diagnostics/uMAVLogFile.h"
+#include "wizard/ProgressFeed.h"
 #include "wizard/RestoreRun.h"
 #include "wizard/SaveJob.h"
 
@@ -211,6 +212,37 @@ TEST_F(SaveJob, LogEventsAndErrorLogAreThoseOfTheRunInPlace) {
     EXPECT_TRUE(testsupport::ReadFileBytes(dir.path() / "t2" / f) ==
                 testsupport::ReadFileBytes(dir.path() / "t1" / f))
         << f;
+}
+
+// The window tells zeros from data by the order of the events: the job never
+// sums a failed attempt, or the zeros written after it, with other blocks.
+// The strip fed by the job's events shows what the copier reports.
+TEST_F(SaveJob, TheStripFedByItsEventsShowsTheZerosTheCopierWrote) {
+  Disc disc(dir.path() / "disc", 0ms, {{.sector = 2}, {.sector = 3}, {.sector = 9, .failures = 2}});
+  class ReportView : public TraceView {
+   public:
+    void FileSaved(const TCustomFile& AEntry, const fs::path&,
+                   const TFileSaveReport& AReport) override {
+      if (AEntry.Name() == "a.bin") Reported = AReport.ZeroRanges;
+    }
+    std::vector<TByteRange> Reported;
+  } view;
+  TProgressFeed feed;
+  std::vector<TByteRange> shown;
+  TSaveJob job({.TargetDir = dir.path() / "target",
+                .ErrorLog = &errorLog,
+                .Io = {.Opener = &disc.injector, .RunSectors = 32}},
+               view, [&](TFileSaveEventType AEvent, const fs::path& AName, std::int64_t ASize) {
+                 feed.Event(AEvent, AName, ASize);
+                 if (AEvent == fseEndFile && AName == disc.A()) shown = feed.Strip().BadRanges();
+               });
+  disc.ListAll(job.List());
+  job.OnFinished = [this](std::exception_ptr) { done = true; };
+  job.Start();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 30000));
+  const std::vector<TByteRange> expected{{2 * kSector, 2 * kSector}};
+  EXPECT_EQ(view.Reported, expected);
+  EXPECT_EQ(shown, expected) << "sector 9 read at its third attempt is data";
 }
 
 }  // namespace

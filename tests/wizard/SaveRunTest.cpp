@@ -5,6 +5,8 @@
 // middle of a file, Cancel during the second of three files, closing the
 // window during a run, and the disc gone before Save.
 
+#include <QLabel>
+#include <QListWidget>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -19,6 +21,7 @@
 #include "MainFormFixture.h"
 #include "diagnostics/uMAVLogFile.h"
 #include "engine/DamageRecords.h"
+#include "wizard/DamageMapForm.h"
 #include "wizard/RestoreRun.h"
 #include "wizard/uSaveProgressForm.h"
 
@@ -153,6 +156,64 @@ TEST_F(SaveRun, SavesTheTickedFilesWithZerosInTheBadSectorsAndSaysSo) {
   ASSERT_TRUE(
       QTest::qWaitFor([this] { return !opened.isEmpty(); }, 30000));  // the opener ends on its own
   EXPECT_EQ(opened, QStringList({QString::fromStdString(target.string())}));
+}
+
+// The open map windows' lists of ranges.
+std::vector<QStringList> OpenMaps() {
+  std::vector<QStringList> maps;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* map = qobject_cast<TDamageMapForm*>(w); map && map->isVisible()) {
+      QStringList ranges;
+      for (int i = 0; i < map->lvRanges->count(); ++i) ranges << map->lvRanges->item(i)->text();
+      maps.push_back(ranges);
+    }
+  return maps;
+}
+
+// A click on the first characters of a line of the restore log.
+void ClickLine(TMainForm& w, int ALine) {
+  QTextCursor at(w.reRestoreLog->document()->findBlockByNumber(ALine));
+  at.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, 2);
+  QTest::mouseClick(w.reRestoreLog->viewport(), Qt::LeftButton, {},
+                    w.reRestoreLog->cursorRect(at).center());
+}
+
+TEST_F(SaveRun, ADamagedFilesLineOpensItsMapAndItsRecordOffersARetry) {
+  MountDisc();
+  auto w = OpenOnFilePage();
+  Tick(*w, "a");
+  w->btnNext->click();
+  WaitForRun(*w);
+  ASSERT_EQ(LogLines(*w).size(), 2);
+  EXPECT_TRUE(w->btnRetryDamaged->isVisible());
+  EXPECT_TRUE(w->btnRetryDamaged->isEnabled());
+  const std::vector<TDamageRecord> records = TDamageStore(FDamageRecords).List();
+  ASSERT_EQ(records.size(), 1u) << "a record for x.bin alone";
+  EXPECT_EQ(records[0].DiscPath, fs::path("a/b/x.bin"));
+  EXPECT_EQ(records[0].Target, target / "a/b/x.bin");
+  EXPECT_EQ(records[0].Map.Unreadable,
+            (std::vector<TByteRange>{{3 * kSector, kSector}, {7 * kSector, 2 * kSector}}));
+
+  ClickLine(*w, 1);  // y.bin, saved whole
+  EXPECT_TRUE(OpenMaps().empty());
+  ClickLine(*w, 0);
+  ASSERT_TRUE(QTest::qWaitFor([] { return !OpenMaps().empty(); }, 5000));
+  EXPECT_EQ(OpenMaps(), (std::vector<QStringList>{{"bytes 6144 to 8191 (2048 bytes)",
+                                                   "bytes 14336 to 18431 (4096 bytes)"}}));
+  for (QWidget* map : QApplication::topLevelWidgets())
+    if (qobject_cast<TDamageMapForm*>(map)) map->close();
+}
+
+TEST_F(SaveRun, NoRetryWhenNoFileIsDamaged) {
+  MountDisc();
+  auto w = OpenOnFilePage();
+  Tick(*w, "z.bin");
+  w->btnNext->click();
+  WaitForRun(*w);
+  EXPECT_EQ(LogLines(*w), QStringList({Line("z.bin", "saved")}));
+  EXPECT_FALSE(w->btnRetryDamaged->isVisible());
+  EXPECT_FALSE(w->lblDamageHint->isVisible());
+  EXPECT_TRUE(TDamageStore(FDamageRecords).List().empty());
 }
 
 TEST_F(SaveRun, SkipInTheMiddleOfAFileGoesOnWithTheNext) {
