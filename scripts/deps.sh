@@ -12,7 +12,7 @@ TEST_PACKAGES=(
   fuse3 gddrescue genisoimage xorriso util-linux mount e2fsprogs binutils file
   xvfb xauth xdg-utils desktop-file-utils locales dosfstools
   python3 openssl zip unzip dbus-daemon at-spi2-core python3-pyatspi imagemagick
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-tidy
   dpkg-dev lintian appstream man-db x11-utils
 )
 RUN_PACKAGES=(
