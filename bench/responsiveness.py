@@ -31,6 +31,7 @@ sys.path.insert(0, E2E)
 import atspi  # noqa: E402
 import recovery_steps  # noqa: E402
 import xclose  # noqa: E402
+from fakehome import FakeHome  # noqa: E402
 
 
 def mount(bin_dir, sample, mnt, read_delay_us, fail_delay_s):
@@ -45,16 +46,13 @@ def mount(bin_dir, sample, mnt, read_delay_us, fail_delay_s):
 
 
 def start_wizard(bin_dir, work):
-    env = recovery_steps.private_env(work)
+    home = FakeHome(work)
     with open(os.path.join(work, "wizard.txt"), "w") as said:
-        proc = subprocess.Popen([os.path.join(bin_dir, "VelmoraFree")], env=env, stdout=said,
+        proc = subprocess.Popen([os.path.join(bin_dir, "VelmoraFree")], env=home.env, stdout=said,
                                 stderr=subprocess.STDOUT, start_new_session=True)
-    app = atspi.wait_for(lambda: next((a for a in pyatspi.Registry.getDesktop(0)
-                                       if a is not None and a.name == "VelmoraFree" and
-                                       a.get_process_id() == proc.pid), None),
-                         "the wizard's application", seconds=60)
+    app = atspi.application("VelmoraFree", seconds=60, pid=proc.pid)
     atspi.wait_for(lambda: app.getChildAtIndex(0), "the main window")
-    return proc, app, env
+    return proc, app, home
 
 
 def stop(proc):
@@ -119,7 +117,7 @@ def close_try(args, mnt, names, index):
     """One close at a random moment of a save; returns (cancelled, what)."""
     work = tempfile.mkdtemp(prefix="close-%02d-" % index, dir=args.work)
     target = os.path.join(work, "restored")
-    proc, app, env = start_wizard(args.bin_dir, work)
+    proc, app, home = start_wizard(args.bin_dir, work)
     try:
         title = app.getChildAtIndex(0).name
         _, pressed = recovery_steps.start_save(app, mnt, target, ("Music", "Photos"))
@@ -134,7 +132,7 @@ def close_try(args, mnt, names, index):
             return False, "still running %.0f s after the close at %.2f s" % (
                 time.monotonic() - closed, at)
         ended = time.monotonic() - closed
-        lines = recovery_steps.error_log(env)
+        lines = home.error_log()
         cancelled = [line for line in lines if line.endswith("is canceled.")]
         if status != 0 or len(cancelled) != 1:
             return False, "close at %.2f s: status %d, error log %r" % (at, status, lines)

@@ -13,6 +13,7 @@
 #include <variant>
 
 #include "FakeMailClient.h"
+#include "ParamName.h"
 #include "RegistryFixture.h"
 #include "RunProcess.h"
 #include "StoredLcid.h"
@@ -27,6 +28,8 @@ namespace fs = std::filesystem;
 using testsupport::ScopedEnv;
 
 namespace {
+
+using testsupport::PrintTo;
 
 // Answers the next modal message box with OK and keeps its text.
 class BoxWatcher {
@@ -128,8 +131,6 @@ struct MirrorCase {
   std::vector<std::string> logged;
 };
 
-void PrintTo(const MirrorCase& row, std::ostream* out) { *out << row.name; }
-
 class MirrorTest : public AboutFixture, public ::testing::WithParamInterface<MirrorCase> {};
 
 TEST_P(MirrorTest, Language1025MirrorsTheDialog) {
@@ -184,7 +185,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  .lang = "ar_SA.UTF-8",
                                  .mirrored = true,
                                  .logged = {" r.03004_int"}}),
-    [](const auto& row) { return std::string(row.param.name); });
+    testsupport::RowName());
 
 // The language is looked up whenever a native window is made, so a changed
 // "LCID" reaches the windows created afterwards.

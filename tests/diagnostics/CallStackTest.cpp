@@ -6,9 +6,12 @@
 #include <utility>
 #include <vector>
 
+#include "ParamName.h"
 #include "diagnostics/uMAVCallStack.h"
 
 namespace {
+
+using testsupport::PrintTo;
 
 TEST(CallStack, PushPushPopLeavesTheFirstFrameOnTop) {
   TMAVCallStack stack;
@@ -71,9 +74,6 @@ struct ParamCase {
   std::vector<std::string> lines;
 };
 
-// Test names show the row name, not the row's bytes.
-void PrintTo(const ParamCase& row, std::ostream* os) { *os << row.name; }
-
 class FrameParams : public testing::TestWithParam<ParamCase> {};
 
 TEST_P(FrameParams, NameValueLinesInOrderFirstSet) {
@@ -96,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
         ParamCase{"ValueMayHoldEqualsSign", {{"File", "a=b"}}, {"File=a=b"}},
         ParamCase{"EmptyValueKeepsLine", {{"File", ""}}, {"File="}},
         ParamCase{"NoSetsNoLines", {}, {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::RowName());
 
 TEST(FrameParams, ValuesReadsBackThroughTheName) {
   TMAVCallStackItem frame("X");

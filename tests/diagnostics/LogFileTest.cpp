@@ -8,12 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "ParamName.h"
 #include "TempDir.h"
 #include "diagnostics/uMAVLogFile.h"
 #include "platform/Files.h"
 
 namespace {
 
+using testsupport::PrintTo;
 using testsupport::TempDir;
 
 std::vector<std::string> SplitCrLf(const std::string& text) {
@@ -37,9 +39,6 @@ struct RecordCase {
   std::string message;
   std::vector<std::string> lines;  // the message lines as the record holds them
 };
-
-// Test names show the row name, not the row's bytes.
-void PrintTo(const RecordCase& row, std::ostream* os) { *os << row.name; }
 
 class LogRecordLayout : public testing::TestWithParam<RecordCase> {};
 
@@ -73,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "bertragung",
                    {"  Fehler: \xC3\x9C"
                     "bertragung"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::RowName());
 
 // ---- Writing to the file.
 

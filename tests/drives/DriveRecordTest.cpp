@@ -3,12 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include "ParamName.h"
 #include "SystemFixture.h"
 #include "engine/uDiskUtils.h"
 
 namespace {
 
 using drivetest::MountLine;
+using testsupport::PrintTo;
 
 class DriveRecords : public ::testing::Test {
  protected:
@@ -140,8 +142,6 @@ struct CaptionCase {
   const char* caption;
 };
 
-std::ostream& operator<<(std::ostream& out, const CaptionCase& c) { return out << c.name; }
-
 class VolumeCaptionTest : public ::testing::TestWithParam<CaptionCase> {};
 
 TEST_P(VolumeCaptionTest, NamesDriveLabelAndFileSystem) {
@@ -160,6 +160,6 @@ INSTANTIATE_TEST_SUITE_P(
                                   "/mnt/image :  [udf]"},
                       CaptionCase{"LabelButNoFileSystem", "/dev/sr0", "OLD", "", "/dev/sr0 : OLD"},
                       CaptionCase{"NeitherLabelNorFileSystem", "/dev/sr0", "", "", "/dev/sr0 : "}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::RowName());
 
 }  // namespace

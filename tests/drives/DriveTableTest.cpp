@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "ParamName.h"
 #include "RunProcess.h"
 #include "SystemFixture.h"
 #include "TempDir.h"
@@ -14,6 +15,7 @@ namespace {
 
 using drivetest::DeviceSpec;
 using drivetest::MountLine;
+using testsupport::PrintTo;
 
 struct Expected {
   std::string designator;
@@ -34,8 +36,6 @@ struct TableCase {
   std::vector<Expected> expected;                 // the whole table after "/"
   std::map<std::string, std::string> nodes = {};  // device nodes and their first bytes
 };
-
-std::ostream& operator<<(std::ostream& out, const TableCase& c) { return out << c.name; }
 
 class DriveTableTest : public ::testing::TestWithParam<TableCase> {
  protected:
@@ -304,7 +304,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {},
                   {},
                   {{"/mnt/disc", dtRAM, "", "tmpfs"}}}),
-    [](const auto& info) { return info.param.name; });
+    testsupport::RowName());
 
 // Without udev, a volume's label and serial number come from its own
 // superblock, whatever the file system: images made by the real tools.
@@ -315,8 +315,6 @@ struct SuperblockCase {
   std::string label;
   std::uint32_t serial;
 };
-
-void PrintTo(const SuperblockCase& c, std::ostream* os) { *os << c.name; }
 
 class SuperblockTest : public ::testing::TestWithParam<SuperblockCase> {
  protected:
@@ -358,6 +356,6 @@ INSTANTIATE_TEST_SUITE_P(
                                      "ext2",
                                      "BACKUP",
                                      0u}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::RowName());
 
 }  // namespace

@@ -3,19 +3,20 @@
 
 #include <gtest/gtest.h>
 
+#include "ParamName.h"
 #include "TempDir.h"
 #include "engine/uDiskUtils.h"
 #include "platform/LocaleNumber.h"
 
 namespace {
 
+using testsupport::PrintTo;
+
 struct SizeCase {
   const char* name;
   std::int64_t size;
   const char* text;
 };
-
-std::ostream& operator<<(std::ostream& out, const SizeCase& c) { return out << c.name; }
 
 class FormatSizeTest : public ::testing::TestWithParam<SizeCase> {};
 
@@ -35,7 +36,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, FormatSizeTest,
                                                     5000000000000000, "5000.00 TB"},
                                            SizeCase{"Negative", -5, "-5 Bytes"},
                                            SizeCase{"NegativeLarge", -5000000, "-5000000 Bytes"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testsupport::RowName());
 
 TEST(FormatSize, UsesTheGivenDecimalSeparator) {
   EXPECT_EQ(FormatSize(1500000, ","), "1,50 MB");
@@ -51,8 +52,6 @@ struct LocaleRow {
   std::string separator;
   std::string dvd;  // FormatSize(4700000000)
 };
-
-void PrintTo(const LocaleRow& row, std::ostream* os) { *os << row.name; }
 
 class UsersLocale : public ::testing::TestWithParam<LocaleRow> {};
 
@@ -70,6 +69,6 @@ INSTANTIATE_TEST_SUITE_P(
                       LocaleRow{"german_comma", "de_DE.UTF-8", ",", "4,70 GB"},
                       LocaleRow{"arabic_saudi_point", "ar_SA.UTF-8", ".", "4.70 GB"},
                       LocaleRow{"not_installed_point", "xx_NOWHERE.UTF-8", ".", "4.70 GB"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::RowName());
 
 }  // namespace

@@ -19,11 +19,10 @@ import sys
 import tempfile
 import time
 
-import pyatspi
-
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import atspi  # noqa: E402
 import recovery_steps  # noqa: E402
+from fakehome import FakeHome  # noqa: E402
 
 SECTOR = 2048
 
@@ -40,7 +39,7 @@ def name_field(name):
     return shown.ljust(50) + " : "
 
 
-def whole_recovery(app, mnt, restore, repo, opened, shot):
+def whole_recovery(app, mnt, restore, repo, home, shot):
     """Music and Photos saved: the restore log's lines, the files equal to
     the originals with zeros in the bad sectors, the target folder opened.
     Returns the log page's Exit button."""
@@ -70,13 +69,12 @@ def whole_recovery(app, mnt, restore, repo, opened, shot):
             got = f.read()
         assert got == want, "%s differs from the sample's original" % name
     assert not os.path.exists(os.path.join(restore, "Documents")), "Documents was not ticked"
-    atspi.wait_for(lambda: os.path.exists(opened), "the target folder to be opened")
-    with open(opened) as f:
-        assert f.read().splitlines()[0] == restore
+    opened = atspi.wait_for(home.opened, "the target folder to be opened")
+    assert opened[0] == restore, opened
     return exit_button
 
 
-def slow_disc(app, mnt, restore, env, fail_delay, shot):
+def slow_disc(app, mnt, restore, home, fail_delay, shot):
     """A disc whose failed reads take fail_delay seconds each: while the
     copier waits in one, the progress window answers every accessibility
     query within a second, and Cancel pressed through the accessibility tree
@@ -112,8 +110,7 @@ def slow_disc(app, mnt, restore, env, fail_delay, shot):
     assert took <= fail_delay + 2, "the cancelled run went on for %.1f s" % took
     assert atspi.text_of(log).splitlines() == [name_field("Music/track01.wav") + "canceled"], \
         atspi.text_of(log)
-    assert 'File "track01.wav" is canceled.' in recovery_steps.error_log(env), \
-        recovery_steps.error_log(env)
+    assert 'File "track01.wav" is canceled.' in home.error_log(), home.error_log()
     assert not os.path.exists(os.path.join(restore, "Photos")), "Photos was saved after Cancel"
     shot("9-log-page-cancelled.png", app.getChildAtIndex(0))
     return exit_button
@@ -131,16 +128,15 @@ def main():
     repo = os.path.dirname(os.path.abspath(args.run_command))
     work = tempfile.mkdtemp(prefix="velmora-recovery-e2e-")
     said = os.path.join(work, "run.txt")
-    opened = os.path.join(work, "opened.txt")
     restore = os.path.join(work, "restored")
-    env = recovery_steps.private_env(
-        work, VELMORA_SAMPLE_DELAY_US="15000",
+    home = FakeHome(
+        os.path.join(work, "user"), VELMORA_SAMPLE_DELAY_US="15000",
         VELMORA_SAMPLE_FAIL_DELAY_US=str(int((args.fail_delay_s or 0) * 1e6)))
     run = None
     mnt = None
     try:
         out = open(said, "w")
-        run = subprocess.Popen(["bash", args.run_command], env=env, stdout=out,
+        run = subprocess.Popen(["bash", args.run_command], env=home.env, stdout=out,
                                stderr=subprocess.STDOUT, start_new_session=True)
 
         def mount_point():
@@ -154,9 +150,9 @@ def main():
         atspi.wait_for(lambda: app.getChildAtIndex(0), "the main window")
 
         if args.fail_delay_s:
-            exit_button = slow_disc(app, mnt, restore, env, args.fail_delay_s, shot)
+            exit_button = slow_disc(app, mnt, restore, home, args.fail_delay_s, shot)
         else:
-            exit_button = whole_recovery(app, mnt, restore, repo, opened, shot)
+            exit_button = whole_recovery(app, mnt, restore, repo, home, shot)
 
         # Exit: the program ends and the run command unmounts the disc.
         atspi.press(exit_button)

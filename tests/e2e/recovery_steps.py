@@ -1,40 +1,12 @@
 """The steps of a recovery from the sample damaged disc that the end-to-end
-tests and the responsiveness benchmark share: a private home with a desktop
-opener that only writes down what it is asked to open, and the way from the
-drive page to a running save."""
+tests and the responsiveness benchmark share: the way from the drive page to
+a running save, and a look at the progress window."""
 
-import os
 import time
 
 import pyatspi
 
 import atspi
-
-
-def private_env(work, **extra):
-    """An environment with its own home below work; xdg-open writes each
-    folder or page it is asked to open into work/opened.txt."""
-    home = os.path.join(work, "home")
-    fakebin = os.path.join(work, "fakebin")
-    for d in (home, fakebin):
-        os.makedirs(d, exist_ok=True)
-    with open(os.path.join(fakebin, "xdg-open"), "w") as f:
-        f.write('#!/bin/sh\necho "$1" >> "%s"\n' % os.path.join(work, "opened.txt"))
-    os.chmod(os.path.join(fakebin, "xdg-open"), 0o755)
-    return dict(os.environ, HOME=home, XDG_CONFIG_HOME=home + "/.config",
-                XDG_DATA_HOME=home + "/.local/share", XDG_CACHE_HOME=home + "/.cache",
-                XDG_RUNTIME_DIR=work, PATH=fakebin + ":" + os.environ.get("PATH", ""),
-                **extra)
-
-
-def error_log(env):
-    """The error log's lines without their indent (the run's records are
-    UTF-8, each line of a record indented under its time stamp)."""
-    path = os.path.join(env["XDG_DATA_HOME"], "Velmora Free", "Err.log")
-    if not os.path.exists(path):
-        return []
-    with open(path, "rb") as f:
-        return [line.strip() for line in f.read().decode("utf-8", "replace").splitlines()]
 
 
 def start_save(app, mnt, target, folders, shot=lambda name, window: None):

@@ -21,6 +21,7 @@ import pyatspi
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import atspi  # noqa: E402
+from fakehome import FakeHome  # noqa: E402
 
 
 def mounted_optical(exclude):
@@ -53,9 +54,6 @@ def main():
     work = tempfile.mkdtemp(prefix="velmora-e2e-")
     disc_src = os.path.join(work, "disc")
     mnt = os.path.join(work, "FAMILY_2009")
-    home = os.path.join(work, "home")
-    fakebin = os.path.join(work, "fakebin")
-    opened = os.path.join(work, "opened.txt")
     os.makedirs(disc_src)
 
     def mount_disc():
@@ -69,30 +67,24 @@ def main():
     small_volume = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=640m", "tmpfs", disc_src],
                                   stderr=subprocess.DEVNULL).returncode == 0
     try:
-        for d in (disc_src + "/Photos", mnt, home, fakebin):
+        for d in (disc_src + "/Photos", mnt):
             os.makedirs(d, exist_ok=True)
         for name, size in (("Photos/beach.jpg", 300000), ("Photos/party.jpg", 120000),
                            ("letter.txt", 5000)):
             with open(os.path.join(disc_src, name), "wb") as f:
                 f.write(os.urandom(size))
-        # The program's browser: writes down each address it is asked to open.
-        with open(os.path.join(fakebin, "xdg-open"), "w") as f:
-            f.write('#!/bin/sh\necho "$1" >> "%s"\n' % opened)
-        os.chmod(os.path.join(fakebin, "xdg-open"), 0o755)
 
         fs = mount_disc()
         atspi.wait_for(lambda: atspi.is_mounted(mnt), "the disc to mount")
-        env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=home + "/.config",
-                   XDG_DATA_HOME=home + "/.local/share", XDG_CACHE_HOME=home + "/.cache",
-                   PATH=fakebin + ":" + os.environ.get("PATH", ""))
-        program = subprocess.Popen([os.path.join(args.bin_dir, "VelmoraFree")], env=env)
-        app = atspi.application("VelmoraFree")
+        home = FakeHome(os.path.join(work, "user"))
+        program = subprocess.Popen([os.path.join(args.bin_dir, "VelmoraFree")], env=home.env)
+        app = atspi.application("VelmoraFree", pid=program.pid)
         main_window = atspi.wait_for(lambda: app.getChildAtIndex(0), "the main window")
         atspi.wait_for(lambda: atspi.window_title(app) == "Velmora Free v.2.0.0.0",
                        "the caption with the version")
 
         # Drive page: the disc is listed; it is chosen and Next leads to the target page.
-        drives = atspi.wait_find(app, "Drives")
+        atspi.wait_find(app, "Drives")
         next_button = atspi.wait_find(app, "Next", "push button")
 
         def our_entry():
@@ -180,9 +172,7 @@ def main():
         status = program.wait(timeout=30)
         program = None
         assert status == 0, "VelmoraFree ended with status %d" % status
-        atspi.wait_for(lambda: os.path.exists(opened), "the closing page")
-        with open(opened) as f:
-            pages = f.read().splitlines()
+        pages = atspi.wait_for(home.opened, "the closing page")
         assert len(pages) == 1 and pages[0].endswith("/like.html"), pages
         print("wizard end-to-end: passed")
     finally:

@@ -3,7 +3,10 @@
 # Runs COMMAND in a desktop session of its own, for end-to-end tests of the
 # windows: a private D-Bus session, a fresh Xvfb on a free display (other
 # tests run theirs at the same time) and the accessibility bus, so that
-# AT-SPI clients (tests/e2e/atspi.py) see the programs COMMAND starts.
+# AT-SPI clients (tests/e2e/atspi.py) see the programs COMMAND starts. The
+# one session of every end-to-end test and benchmark of the tree; their
+# programs get a home of their own from tests/e2e/fakehome.py. No window
+# manager runs (tests/e2e/xclose.py sends what one sends for a close).
 # Exits with COMMAND's status; everything started here is stopped.
 set -euo pipefail
 

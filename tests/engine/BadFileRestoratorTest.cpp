@@ -29,6 +29,7 @@ using testsupport::FaultInjector;
 using testsupport::KindText;
 using testsupport::ModeText;
 using testsupport::Pattern;
+using testsupport::PrintTo;
 using testsupport::Recorder;
 using testsupport::TempDir;
 
@@ -102,7 +103,6 @@ struct RunRow {
   std::map<std::int64_t, int> attempts;  // exact counts of these sectors
   int runRequests;                       // requests of more than one sector
 };
-void PrintTo(const RunRow& row, std::ostream* os) { *os << row.name; }
 
 constexpr std::size_t RunFileSize = 100 * 2048 + 500;
 

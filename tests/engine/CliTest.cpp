@@ -7,12 +7,14 @@
 #include <map>
 #include <optional>
 
+#include "ParamName.h"
 #include "RunProcess.h"
 #include "ScopedMount.h"
 #include "TempDir.h"
 
 namespace {
 
+using testsupport::PrintTo;
 using testsupport::RunProcess;
 using testsupport::TempDir;
 
@@ -39,8 +41,6 @@ struct CliScanNameRow {
   std::string fileName;
   std::string shown;
 };
-
-void PrintTo(const CliScanNameRow& row, std::ostream* os) { *os << row.name; }
 
 class CliScanNames : public testing::TestWithParam<CliScanNameRow> {};
 
@@ -70,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(Names, CliScanNames,
                                          CliScanNameRow{"c1_control", "a\xc2\x85z", "a\\xC2\\x85z"},
                                          CliScanNameRow{"not_utf8", "caf\xe9", "caf\\xE9"},
                                          CliScanNameRow{"utf8_stays", "диск ž", "диск ž"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testsupport::RowName());
 
 // A tree 5000 levels deep (paths far past 4096 bytes) is printed whole.
 TEST(CliScan, PrintsATreeDeeperThanTheLongestPath) {
@@ -102,8 +102,6 @@ struct CliCopyRow {
   int exitCode;
   std::string out;  // "$S" stands for the source path, "$P" for the read path line
 };
-
-void PrintTo(const CliCopyRow& row, std::ostream* os) { *os << row.name; }
 
 class CliCopy : public testing::TestWithParam<CliCopyRow> {};
 
@@ -144,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(Table, CliCopy,
                                                     "saved\n"},
                                          CliCopyRow{"MissingSourceIsNotSavedWithoutEvents", false,
                                                     true, 1, "not saved\n"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testsupport::RowName());
 
 // --map names a file the copy must not lose, or one that is no map: the copy
 // is refused before anything is written ("not saved", exit status 1, the
@@ -163,8 +161,6 @@ struct MapRefusalRow {
   bool device = false;  // src.bin is the disc image given with --device
   std::string reason;   // in the message on standard error
 };
-
-void PrintTo(const MapRefusalRow& row, std::ostream* os) { *os << row.name; }
 
 class CliCopyMapRefuses : public testing::TestWithParam<MapRefusalRow> {};
 
@@ -325,6 +321,6 @@ INSTANTIATE_TEST_SUITE_P(
                       .kind = MapKind::Unrenamable,
                       .text = kMapHeader + "0x0 0x1388 +\n",
                       .reason = "cannot write the map"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::RowName());
 
 }  // namespace

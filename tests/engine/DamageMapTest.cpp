@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include "FaultInjector.h"
+#include "ParamName.h"
 #include "TempDir.h"
 #include "engine/DamageMap.h"
 
 namespace {
 
 using testsupport::FaultInjector;
+using testsupport::PrintTo;
 using testsupport::TempDir;
 
 TEST(DamageMap, FormatsBlocksCoveringTheWholeFile) {
@@ -32,7 +34,6 @@ struct ParseRow {
   std::vector<TByteRange> unreadable;
   std::string error;  // part of the message when not valid
 };
-void PrintTo(const ParseRow& row, std::ostream* os) { *os << row.name; }
 
 class DamageMapParse : public testing::TestWithParam<ParseRow> {};
 
@@ -134,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(
                  0,
                  {},
                  "\"0x0 0x800 \\x1B[2J\""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::RowName());
 
 std::string Pattern(std::size_t size) {
   std::string bytes(size, '\0');

@@ -2,9 +2,12 @@
 
 #include <memory>
 
+#include "ParamName.h"
 #include "engine/FileTree.h"
 
 namespace {
+
+using testsupport::PrintTo;
 
 platform::DirectoryEntry Rec(const char* name, std::int64_t size, std::uint32_t attr = 0x20) {
   return {name, attr, size};
@@ -173,7 +176,7 @@ TEST(FileTreeList, ListDoesNotOwnAndCountsDuplicates) {
 
 // root (named after the drive, 0x08) / a / b / x.txt
 struct PathRow {
-  const char* testName;
+  const char* Name;
   const char* rootName;
   std::uint8_t rootAttr;
   int depth;  // 0 root, 1 a, 2 b, 3 x.txt
@@ -182,8 +185,6 @@ struct PathRow {
   const char* pathNoDrive;
   const char* fullName;
 };
-
-void PrintTo(const PathRow& row, std::ostream* os) { *os << row.testName; }
 
 class FileTreePaths : public testing::TestWithParam<PathRow> {};
 
@@ -224,7 +225,7 @@ INSTANTIATE_TEST_SUITE_P(
                             "D:/a/b", "D:/a/b/x.txt"},
                     PathRow{"RootWithoutDriveBitFolderA", "/media/u/D", 0x00, 1, 1, "/media/u/D",
                             "/media/u/D", "/media/u/D/a"}),
-    [](const auto& info) { return std::string(info.param.testName); });
+    testsupport::RowName());
 
 TEST(FileTreePaths, FileDirectlyInTheRoot) {
   TCustomDir root;

@@ -5,12 +5,14 @@
 
 #include <map>
 
+#include "ParamName.h"
 #include "TreeDump.h"
 #include "engine/FileTree.h"
 
 namespace {
 
 using engine_test::Dump;
+using testsupport::PrintTo;
 
 using platform::DirectoryEntry;
 
@@ -68,8 +70,6 @@ struct ScanRow {
   std::filesystem::path neverAsked;  // empty: no such folder
 };
 
-void PrintTo(const ScanRow& row, std::ostream* os) { *os << row.name; }
-
 class ScanTable : public ::testing::TestWithParam<ScanRow> {};
 
 TEST_P(ScanTable, BuildsTheTree) {
@@ -123,6 +123,6 @@ INSTANTIATE_TEST_SUITE_P(
                 .withFiles = true,
                 .dump = "",
                 .neverAsked = ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::RowName());
 
 }  // namespace

@@ -15,10 +15,13 @@
 
 #include "DiscFiles.h"
 #include "FaultDisc.h"
+#include "ParamName.h"
 #include "TempDir.h"
 
 namespace faultfs_test {
 namespace {
+
+using testsupport::PrintTo;
 
 // Thrown by a test body to show that fixtures clean up on the way out.
 struct FailingTest {};
@@ -62,7 +65,6 @@ struct ReadCase {
   std::uint64_t rangeStart, rangeEnd;
   RangeAttempts counted;
 };
-void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
 
 class FaultedRead : public testing::TestWithParam<ReadCase> {};
 
@@ -196,7 +198,7 @@ INSTANTIATE_TEST_SUITE_P(
                  3 * Sector,
                  4 * Sector,
                  {1, 1}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::RowName());
 
 TEST(QuotedPath, WithBlanksAndQuotesIsFaultedAndCounted) {
   TempDir source;
@@ -216,10 +218,15 @@ TEST(QuotedPath, WithBlanksAndQuotesIsFaultedAndCounted) {
 
 // ---- a flaky sector: the first TIMES attempts fail ----
 
-class FlakySector : public testing::TestWithParam<int> {};
+struct FlakyRow {
+  const char* Name;
+  int Times;
+};
+
+class FlakySector : public testing::TestWithParam<FlakyRow> {};
 
 TEST_P(FlakySector, FailsItsTimesThenReadsEveryTime) {
-  const int times = GetParam();
+  const int times = GetParam().Times;
   TempDir source;
   MakeTrackFiles(source);
   FaultDisc disc(source.path(), "bad /track.bin 5s 6s " + std::to_string(times));
@@ -237,9 +244,11 @@ TEST_P(FlakySector, FailsItsTimesThenReadsEveryTime) {
 }
 
 // Three failures are as many as the copier tries: that sector stays lost to it.
-INSTANTIATE_TEST_SUITE_P(Times, FlakySector, testing::Values(1, 2, 3), [](const auto& info) {
-  return "Fails" + std::to_string(info.param) + "Times";
-});
+INSTANTIATE_TEST_SUITE_P(Times, FlakySector,
+                         testing::Values(FlakyRow{.Name = "Fails1Times", .Times = 1},
+                                         FlakyRow{.Name = "Fails2Times", .Times = 2},
+                                         FlakyRow{.Name = "Fails3Times", .Times = 3}),
+                         testsupport::RowName());
 
 // ---- unreadable entries ----
 
@@ -248,7 +257,6 @@ struct UnreadableCase {
   const char* faults;
   int error;
 };
-void PrintTo(const UnreadableCase& c, std::ostream* os) { *os << c.name; }
 
 class UnreadableFolder : public testing::TestWithParam<UnreadableCase> {};
 
@@ -277,7 +285,7 @@ INSTANTIATE_TEST_SUITE_P(Errors, UnreadableFolder,
                          testing::Values(UnreadableCase{"Eio", "unreadable /sealed", EIO},
                                          UnreadableCase{"Eacces", "unreadable /sealed/ EACCES",
                                                         EACCES}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testsupport::RowName());
 
 TEST(UnreadableFile, CannotBeOpenedButIsListed) {
   TempDir source;
@@ -399,7 +407,6 @@ struct SubtypeCase {
   const char* subtype;
   const char* fsType;
 };
-void PrintTo(const SubtypeCase& c, std::ostream* os) { *os << c.name; }
 
 class MountType : public testing::TestWithParam<SubtypeCase> {};
 
@@ -419,11 +426,17 @@ INSTANTIATE_TEST_SUITE_P(Subtypes, MountType,
                          testing::Values(SubtypeCase{"OpticalDisc", "iso9660", "fuse.iso9660"},
                                          SubtypeCase{"Udf", "udf", "fuse.udf"},
                                          SubtypeCase{"None", "", "fuse"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testsupport::RowName());
 
 // ---- every read reaches the file system ----
 
-class NoCache : public testing::TestWithParam<bool> {};
+// Opened with O_DIRECT or buffered.
+struct OpenModeRow {
+  const char* Name;
+  bool Direct;
+};
+
+class NoCache : public testing::TestWithParam<OpenModeRow> {};
 
 TEST_P(NoCache, RepeatedReadOfOneSectorReachesFileSystemEachTime) {
   TempDir source;
@@ -433,7 +446,7 @@ TEST_P(NoCache, RepeatedReadOfOneSectorReachesFileSystemEachTime) {
   FaultDisc disc(source.path(), "bad /track.bin 7s 8s 0", options);
 
   for (int i = 0; i < 3; ++i)
-    EXPECT_EQ(ReadOnce(disc / "track.bin", 7 * Sector, Sector, GetParam()).error, 0);
+    EXPECT_EQ(ReadOnce(disc / "track.bin", 7 * Sector, Sector, GetParam().Direct).error, 0);
 
   EXPECT_EQ(disc.attempts("/track.bin", 7 * Sector, 8 * Sector).attempts, 3u);
   const auto requests = disc.requests();
@@ -446,8 +459,10 @@ TEST_P(NoCache, RepeatedReadOfOneSectorReachesFileSystemEachTime) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(OpenModes, NoCache, testing::Bool(),
-                         [](const auto& info) { return info.param ? "ODirect" : "Buffered"; });
+INSTANTIATE_TEST_SUITE_P(OpenModes, NoCache,
+                         testing::Values(OpenModeRow{.Name = "Buffered", .Direct = false},
+                                         OpenModeRow{.Name = "ODirect", .Direct = true}),
+                         testsupport::RowName());
 
 // Only a lower bound: the delay is applied, never how fast anything is.
 TEST(Delays, FailedAndGoodReadsWaitAtLeastTheirDelay) {
@@ -475,7 +490,6 @@ struct BadListCase {
   const char* faults;
   const char* reason;
 };
-void PrintTo(const BadListCase& c, std::ostream* os) { *os << c.name; }
 
 class BadFaultList : public testing::TestWithParam<BadListCase> {};
 
@@ -500,7 +514,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadListCase{"NotANumber", "bad /track.bin 0 ten", "\"ten\" is not a number"},
         BadListCase{"RelativePath", "unreadable track.bin", "must start with /"},
         BadListCase{"UnknownError", "unreadable /track.bin ENOENT", "EIO or EACCES"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::RowName());
 
 // ---- nothing stays behind ----
 

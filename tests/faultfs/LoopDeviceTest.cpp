@@ -13,10 +13,13 @@
 #include "DiscFiles.h"
 #include "FaultDisc.h"
 #include "LoopDevice.h"
+#include "ParamName.h"
 #include "TempDir.h"
 
 namespace faultfs_test {
 namespace {
+
+using testsupport::PrintTo;
 
 // Thrown by a test body to show that fixtures clean up on the way out.
 struct FailingTest {};
@@ -37,7 +40,6 @@ struct SectorCase {
   int error;               // of the last read
   std::uint64_t attempts;  // counted for the sector's range, or 0 when not listed
 };
-void PrintTo(const SectorCase& c, std::ostream* os) { *os << c.name; }
 
 class LoopOverFaultDisc : public testing::TestWithParam<SectorCase> {};
 
@@ -73,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(Sectors, LoopOverFaultDisc,
                                          SectorCase{"GoodSectorAfterBadOne", 6, 1, 0, 0},
                                          SectorCase{"FlakySectorFailsFirstRead", 9, 1, EIO, 1},
                                          SectorCase{"FlakySectorReadsOnThirdTry", 9, 3, 0, 3}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testsupport::RowName());
 
 // Like a drive, the device takes only whole 2048-byte sectors unbuffered.
 TEST(LoopDevice, RefusesDirectReadsSmallerThanASector) {

@@ -77,10 +77,8 @@ struct CopyReadMode {
   const char* name;
   int runSectors;
 };
-
-// Failure messages name a row, not its bytes.
-inline void PrintTo(const CopyCase& aCase, std::ostream* anOut) { *anOut << aCase.name; }
-inline void PrintTo(const CopyReadMode& aMode, std::ostream* anOut) { *anOut << aMode.name; }
+// Failure messages show the rows by name through testsupport::PrintTo
+// (ParamName.h, which the tests that run them include).
 
 const std::vector<CopyCase>& CopyCases();
 const std::vector<CopyReadMode>& CopyReadModes();

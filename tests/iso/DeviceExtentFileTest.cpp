@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "DiscImages.h"
+#include "ParamName.h"
 #include "TempDir.h"
 #include "platform/DeviceExtentFile.h"
 #include "platform/DeviceExtentFile_linux.h"
@@ -10,6 +11,7 @@
 namespace {
 
 using platform::IUnbufferedFile;
+using testsupport::PrintTo;
 
 // Mount options as the kernel's table prints them for each naming.
 constexpr const char* kRockRidge = "ro,nojoliet,check=s,map=n,blocksize=2048";
@@ -172,7 +174,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "B.BIN+A.BIN", 0, nullptr},
         MountedCase{"InterleavedFileFallsBack", "sections", kNoExtensions, "i.bin", "I.BIN", 0,
                     "interleaved"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::RowName());
 
 TEST_F(DiscTest, BindMountOfAFolderFindsFilesBelowItsRoot) {
   MountStandIn mount(isotest::TheDiscs()["rr-joliet"], kRockRidge, "/Docs");
@@ -242,7 +244,7 @@ INSTANTIATE_TEST_SUITE_P(
         UnmountedCase{"LoopDevicePlainNames", "plain", true, "/docs/report2009.pdf",
                       "Docs/Report2009.PDF"},
         UnmountedCase{"ImageFileMultiExtent", "sections", false, "/a.bin", "B.BIN+A.BIN"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::RowName());
 
 TEST_F(DiscTest, UnknownPathOnAnUnmountedDiscFallsBack) {
   std::string why;

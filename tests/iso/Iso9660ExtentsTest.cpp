@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "DiscImages.h"
+#include "ParamName.h"
 #include "platform/Iso9660Extents.h"
 
 namespace {
 
 using platform::IsoNaming;
+using testsupport::PrintTo;
 
 struct PlainNameCase {
   const char* name;
@@ -28,7 +30,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PlainNameCase{"FolderWithoutVersion", "DOCS", true, "docs"},
                       PlainNameCase{"MapOffKeepsRecordedName", "README.TXT;1", false,
                                     "README.TXT;1"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::RowName());
 
 std::string Ucs2(const std::u16string& text) {
   std::string out;
@@ -45,8 +47,6 @@ struct JolietCase {
   std::optional<std::string> shown;
 };
 
-void PrintTo(const JolietCase& row, std::ostream* os) { *os << row.name; }
-
 class JolietNameTest : public ::testing::TestWithParam<JolietCase> {};
 
 TEST_P(JolietNameTest, ShowsTheDriversNameOrRefuses) {
@@ -61,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // The driver shows characters beyond the basic plane differently under
                       // its default table and under utf8.
                       JolietCase{"refuses_surrogate_pair", u"\U0001F600.txt", std::nullopt}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::RowName());
 
 TEST(JolietName, RefusesAnOddLength) {
   EXPECT_EQ(platform::JolietName(std::string("\0A\0", 3)), std::nullopt);
@@ -74,8 +74,6 @@ struct OptionsCase {
   const char* options;
   std::optional<IsoNaming> naming;
 };
-
-void PrintTo(const OptionsCase& row, std::ostream* os) { *os << row.name; }
 
 class IsoNamingFromMountOptionsTest : public ::testing::TestWithParam<OptionsCase> {};
 
@@ -133,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P(
                       OptionsCase{"superblock_sector_refused", "ro,sbsector=1234", std::nullopt},
                       OptionsCase{"acorn_names_refused", "ro,map=a", std::nullopt},
                       OptionsCase{"cut_sizes_refused", "ro,cruft", std::nullopt}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::RowName());
 
 class SectionsImage : public ::testing::Test {
  protected:
@@ -165,8 +163,6 @@ struct RefusedCase {
   const char* why;
 };
 
-void PrintTo(const RefusedCase& row, std::ostream* os) { *os << row.name; }
-
 class RefusedFile : public SectionsImage, public ::testing::WithParamInterface<RefusedCase> {};
 
 TEST_P(RefusedFile, SaysWhy) {
@@ -180,6 +176,6 @@ INSTANTIATE_TEST_SUITE_P(
     Files, RefusedFile,
     ::testing::Values(RefusedCase{"interleaved", "sections", "/i.bin", "interleaved"},
                       RefusedCase{"folder", "rr-joliet", "/Docs", "directory"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::RowName());
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "DamagedDisc.h"
 #include "FaultDisc.h"
 #include "LoopDevice.h"
+#include "ParamName.h"
 #include "TempDir.h"
 #include "platform/Iso9660Extents.h"
 #include "platform/UnbufferedFile.h"
@@ -20,6 +21,7 @@ namespace {
 
 using testsupport::FaultDisc;
 using testsupport::LoopDevice;
+using testsupport::PrintTo;
 using testsupport::TempDir;
 
 std::string ReadPathLine(platform::ReadPath path) {
@@ -37,7 +39,6 @@ struct DamagedCopyRow {
   Source source;
   platform::ReadPath path;
 };
-void PrintTo(const DamagedCopyRow& row, std::ostream* os) { *os << row.name; }
 
 class CliCopyOfTheDamagedDisc : public testing::TestWithParam<DamagedCopyRow> {};
 
@@ -95,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    platform::ReadPath::Device},
                     DamagedCopyRow{"ImageFileReadsAtTheExtents", Source::ImageFile,
                                    platform::ReadPath::Device}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::RowName());
 
 // ramfs refuses O_DIRECT (EINVAL at open), as the kernel's iso9660 driver
 // does; without a disc's mount behind it the file is read through the cache.
@@ -156,7 +157,6 @@ struct RefusedRow {
   const char* pathOnDisc;
   const char* reason;  // in the message on standard error
 };
-void PrintTo(const RefusedRow& row, std::ostream* os) { *os << row.name; }
 
 class CliCopyDeviceRefuses : public testing::TestWithParam<RefusedRow> {};
 
@@ -188,7 +188,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedRow{"FolderOfTheDisc", "$IMAGE", "/Movies", "is a directory on the disc"},
         RefusedRow{"NotAnIsoImage", "notes.txt", "/ReadMe.txt", "no ISO 9660 volume descriptor"},
         RefusedRow{"MissingImage", "none.iso", "/ReadMe.txt", "No such file or directory"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::RowName());
 
 TEST(CliCopy, DeviceWithoutItsArgumentsIsAUsageError) {
   TempDir work;

@@ -11,6 +11,7 @@
 #include "DamagedDisc.h"
 #include "FaultDisc.h"
 #include "LoopDevice.h"
+#include "ParamName.h"
 #include "TempDir.h"
 #include "platform/UnbufferedFile.h"
 
@@ -19,13 +20,19 @@ namespace {
 
 using testsupport::FaultDisc;
 using testsupport::LoopDevice;
+using testsupport::PrintTo;
 using testsupport::TempDir;
 
+struct ShapeRow {
+  const char* Name;
+  ReadShape Shape;
+};
+
 // Read sector by sector and in runs: the same events and bytes either way.
-class SystemOpenerOnAMountedDisc : public testing::TestWithParam<ReadShape> {};
+class SystemOpenerOnAMountedDisc : public testing::TestWithParam<ShapeRow> {};
 
 TEST_P(SystemOpenerOnAMountedDisc, ReadsTheFileFromItsDeviceAndFailsOnlyTheBadSectors) {
-  const ReadShape shape = GetParam();
+  const ReadShape shape = GetParam().Shape;
   ScopedRunSectors runs(shape == ReadShape::Sectors ? 1 : 32);
   TempDir work;
   WriteTree(work / "tree");
@@ -55,11 +62,9 @@ TEST_P(SystemOpenerOnAMountedDisc, ReadsTheFileFromItsDeviceAndFailsOnlyTheBadSe
 }
 
 INSTANTIATE_TEST_SUITE_P(Reads, SystemOpenerOnAMountedDisc,
-                         testing::Values(ReadShape::Sectors, ReadShape::Runs),
-                         [](const auto& info) {
-                           return std::string(info.param == ReadShape::Sectors ? "BySector"
-                                                                               : "InRuns");
-                         });
+                         testing::Values(ShapeRow{.Name = "BySector", .Shape = ReadShape::Sectors},
+                                         ShapeRow{.Name = "InRuns", .Shape = ReadShape::Runs}),
+                         testsupport::RowName());
 
 // The same folder, no longer a disc's mount in the table: the device is not
 // consulted and the file is read through the cache.

@@ -9,12 +9,14 @@
 #include <cstdlib>
 #include <functional>
 
+#include "ParamName.h"
 #include "RunProcess.h"
 #include "TestSite.h"
 #include "launcher/HttpClient.h"
 
 namespace {
 
+using testsupport::PrintTo;
 using namespace std::chrono_literals;
 using launcher::EDownloadError;
 using launcher::TTransferLimits;
@@ -26,7 +28,6 @@ struct LimitCase {
   TTransferLimits limits;
   const char* errorPart;  // nullptr: the body arrives whole
 };
-void PrintTo(const LimitCase& row, std::ostream* out) { *out << row.name; }
 
 class HttpClientLimits : public ::testing::TestWithParam<LimitCase> {};
 
@@ -93,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 },
                                 {.stall = 3000ms, .overall = 10000ms, .maxBytes = 1 << 20},
                                 ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::RowName());
 
 // At full loopback speed the installer download keeps at most a few MiB in
 // memory: the launcher's client alone, in a process of its own, peaks far

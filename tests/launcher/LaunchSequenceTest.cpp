@@ -13,6 +13,7 @@
 
 #include "ArchiveMaker.h"
 #include "ErrLog.h"
+#include "ParamName.h"
 #include "RecordingBox.h"
 #include "TempDir.h"
 #include "TestSite.h"
@@ -23,6 +24,8 @@
 #include "support/uWorkWithRegistry.h"
 
 namespace {
+
+using testsupport::PrintTo;
 
 namespace fs = std::filesystem;
 using launchertest::RecordingBox;
@@ -229,7 +232,6 @@ struct FailedInstallerCase {
       setupUrl;  // prepares the site, gives the installer's address
   const char* shownPart;
 };
-void PrintTo(const FailedInstallerCase& row, std::ostream* out) { *out << row.name; }
 
 class FailedInstallerDownload : public LaunchSequence,
                                 public ::testing::WithParamInterface<FailedInstallerCase> {};
@@ -311,7 +313,7 @@ INSTANTIATE_TEST_SUITE_P(
                               return s.Url("/download/setup.bin");
                             },
                             "non-https"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::RowName());
 
 // A settings download that fails makes no offer, is logged as code 1, and
 // the main program starts.
@@ -321,7 +323,6 @@ struct FailedSettingsCase {
   TestSite::Certificate certificate;
   const char* loggedPart;
 };
-void PrintTo(const FailedSettingsCase& row, std::ostream* out) { *out << row.name; }
 
 class FailedSettingsDownload : public LaunchSequence,
                                public ::testing::WithParamInterface<FailedSettingsCase> {};
@@ -375,7 +376,7 @@ INSTANTIATE_TEST_SUITE_P(
             "ClearTextAddress",
             [](TestSite& s) { return "http" + s.Url("/download/settings.bin").substr(5); },
             TestSite::Certificate::Trusted, "Only https addresses are fetched"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::RowName());
 
 // The settings download gives up after 3 s without an answer, so the main
 // program starts within about 3.5 s of the tick.
@@ -406,7 +407,6 @@ struct FallbackCase {
   const char* shippedDocument;  // nullptr: no shipped copy
   const char* loggedPart;
 };
-void PrintTo(const FallbackCase& row, std::ostream* out) { *out << row.name; }
 
 class FallbackCopy : public LaunchSequence, public ::testing::WithParamInterface<FallbackCase> {};
 
@@ -448,7 +448,7 @@ INSTANTIATE_TEST_SUITE_P(
         FallbackCase{
             "ShippedWithoutStored", nullptr, "<r><q Name=\"Velmora Free\"/></r>",
             "ESettingsFormatError : Element \"q\" at line 1 has no attribute \"Version\""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::RowName());
 
 TEST_F(LaunchSequence, NeitherCopyLogsBothPathsAsCodeTwo) {
   InstallMainProgram();
@@ -546,7 +546,6 @@ struct RedirectCase {
   bool installer;  // the chain leads to the installer, else to the settings archive
   int hops;        // -1: a loop of two addresses
 };
-void PrintTo(const RedirectCase& row, std::ostream* out) { *out << row.name; }
 
 class RedirectChain : public LaunchSequence, public ::testing::WithParamInterface<RedirectCase> {
  protected:
@@ -626,7 +625,7 @@ INSTANTIATE_TEST_SUITE_P(Hops, RedirectChain,
                                            RedirectCase{"InstallerTenHops", true, 10},
                                            RedirectCase{"InstallerElevenHops", true, 11},
                                            RedirectCase{"InstallerLoop", true, -1}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testsupport::RowName());
 
 // A fresh answer that is no readable settings archive never replaces the
 // good stored copy; the line in the log tells why, and no offer is made.
@@ -635,7 +634,6 @@ struct BadSettingsCase {
   std::function<void(TestSite&)> serve;  // what the site answers at /download/settings.bin
   std::string loggedPart;                // after ":0001 [MainForm Error]: "
 };
-void PrintTo(const BadSettingsCase& row, std::ostream* out) { *out << row.name; }
 
 class BadSettingsAnswer : public LaunchSequence,
                           public ::testing::WithParamInterface<BadSettingsCase> {};
@@ -715,6 +713,6 @@ INSTANTIATE_TEST_SUITE_P(
                                                                  launcher::kSettingsPassword));
                         },
                         kNotStored}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::RowName());
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ErrLog.h"
+#include "ParamName.h"
 #include "RecordingBox.h"
 #include "TempDir.h"
 #include "launcher/UTLauncherErrorMessage.h"
@@ -10,6 +11,7 @@
 namespace {
 
 using launchertest::RecordingBox;
+using testsupport::PrintTo;
 
 struct MessageCase {
   const char* name;
@@ -20,7 +22,6 @@ struct MessageCase {
   const char* logText;
   const char* shown;  // nullptr: nothing shown
 };
-void PrintTo(const MessageCase& row, std::ostream* out) { *out << row.name; }
 
 class LauncherMessageTest : public ::testing::TestWithParam<MessageCase> {
  protected:
@@ -72,6 +73,6 @@ INSTANTIATE_TEST_SUITE_P(
                     "Error message system tries to write message with invalid application ID. "
                     "AppName = Velmora_Free.",
                     nullptr}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::RowName());
 
 }  // namespace

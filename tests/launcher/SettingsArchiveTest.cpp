@@ -8,6 +8,7 @@
 #include <string>
 
 #include "ArchiveMaker.h"
+#include "ParamName.h"
 #include "launcher/SettingsArchive.h"
 
 namespace {
@@ -16,6 +17,7 @@ using launcher::ExtractSettingsDocument;
 using launcher::kSettingsPassword;
 using launchertest::LibzipArchive;
 using launchertest::ZipWithPassword;
+using testsupport::PrintTo;
 
 const std::string kDocument = launchertest::SettingsXml("2.0.0.1", "https://x.example/setup.bin");
 
@@ -67,7 +69,6 @@ struct DamageCase {
   const char* name;
   std::string (*damage)(std::string archive);
 };
-void PrintTo(const DamageCase& row, std::ostream* out) { *out << row.name; }
 
 class DamagedArchive : public ::testing::TestWithParam<DamageCase> {};
 
@@ -111,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase{
             "LargerThanTheCap",
             [](std::string a) { return a + std::string(launcher::kMaxSettingsBytes, '\0'); }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::RowName());
 
 // A few kilobytes that inflate to more than the cap: refused, not extracted.
 TEST(SettingsArchive, EntryThatInflatesBeyondTheCapIsRefused) {

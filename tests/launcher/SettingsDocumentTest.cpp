@@ -14,6 +14,7 @@ namespace {
 
 using launcher::ESettingsFormatError;
 using launcher::TProductEntry;
+using testsupport::PrintTo;
 
 struct DocumentCase {
   const char* name;
@@ -21,7 +22,6 @@ struct DocumentCase {
   bool formatError = false;
   std::optional<TProductEntry> expected;  // nothing: no entry matches
 };
-void PrintTo(const DocumentCase& row, std::ostream* out) { *out << row.name; }
 
 class ParseSettingsTest : public ::testing::TestWithParam<DocumentCase> {};
 
@@ -119,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(
                      .xml = kLaughs,
                      .formatError = true,
                      .expected = std::nullopt}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::RowName());
 
 struct VersionCase {
   const char* name;
@@ -127,7 +127,6 @@ struct VersionCase {
   const char* published;
   int expected;
 };
-void PrintTo(const VersionCase& row, std::ostream* out) { *out << row.name; }
 
 class CompareVersionsTest : public ::testing::TestWithParam<VersionCase> {};
 
@@ -157,14 +156,13 @@ INSTANTIATE_TEST_SUITE_P(
         VersionCase{"BlankAfterThePublishedVersionIsIgnored", "2.0", "3.0 ", 1},
         VersionCase{"BlanksAroundTheInstalledVersionAreIgnored", "\t3.0\r\n", "3.0", 0},
         VersionCase{"BlankInsideAPartStillCountsAsZero", "2.0", "3 .0", -1}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::RowName());
 
 struct NameCase {
   const char* name;
   std::string url;
   std::string expected;
 };
-void PrintTo(const NameCase& row, std::ostream* out) { *out << row.name; }
 
 class InstallerNameTest : public ::testing::TestWithParam<NameCase> {};
 
@@ -196,7 +194,7 @@ INSTANTIATE_TEST_SUITE_P(
                  launcher::kFallbackInstallerName},
         NameCase{"TenThousandCharacters", "https://s.example/d/" + std::string(10000, 'n'),
                  launcher::kFallbackInstallerName}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::RowName());
 
 }  // namespace
 

@@ -7,9 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include "ParamName.h"
 #include "launcher/SplashScreen.h"
 
 namespace {
+
+using testsupport::PrintTo;
 
 QImage OnePixel(QRgb colour) {
   QImage image(1, 1, QImage::Format_ARGB32);
@@ -22,7 +25,6 @@ struct PixelCase {
   QRgb in;
   QRgb out;  // premultiplied
 };
-void PrintTo(const PixelCase& row, std::ostream* out) { *out << row.name; }
 
 class PremultiplyPixel : public ::testing::TestWithParam<PixelCase> {};
 
@@ -46,7 +48,7 @@ INSTANTIATE_TEST_SUITE_P(
         PixelCase{"OpaqueKeepsItsColour", qRgba(1, 128, 254, 255), qRgba(1, 128, 254, 255)},
         PixelCase{"TransparentBecomesZero", qRgba(200, 100, 50, 0), qRgba(0, 0, 0, 0)},
         PixelCase{"EachChannelOnItsOwn", qRgba(255, 0, 100, 128), qRgba(127, 0, 50, 128)}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::RowName());
 
 // Every colour at every alpha against an independent oracle: the 64-bit
 // mantissa of long double holds the 61-bit product exactly.
@@ -84,7 +86,6 @@ struct PlaceCase {
   QSize picture;
   QPoint topLeft;
 };
-void PrintTo(const PlaceCase& row, std::ostream* out) { *out << row.name; }
 
 class SplashPlace : public ::testing::TestWithParam<PlaceCase> {};
 
@@ -100,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 QSize(256, 256), QPoint(192, 412)},
                       PlaceCase{"OddSizesTruncateEachHalf", QRect(0, 0, 1025, 769), QSize(255, 3),
                                 QPoint(385, 383)}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::RowName());
 
 QImage Logo() {
   QImage logo(256, 256, QImage::Format_ARGB32);

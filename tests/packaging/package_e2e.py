@@ -12,16 +12,15 @@ Run inside tests/e2e/xsession.sh, in one of two ways:
 
 import argparse
 import os
-import shutil
 import signal
 import subprocess
 import sys
-import tempfile
 
 import pyatspi
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 import atspi  # noqa: E402
+from fakehome import FakeHome  # noqa: E402
 
 CAPTION = "Velmora Free v.2.0.0.0"
 
@@ -64,25 +63,13 @@ def main():
     wizard = os.path.realpath(args.wizard) if args.wizard else \
         os.path.join(os.path.dirname(os.path.realpath(args.launcher)), "VelmoraFree")
 
-    work = tempfile.mkdtemp(prefix="velmora-package-e2e-")
-    home = os.path.join(work, "home")
-    fakebin = os.path.join(work, "fakebin")
-    opened = os.path.join(work, "opened.txt")
-    for d in (home, fakebin):
-        os.makedirs(d)
-    # The desktop's opener: writes down each page it is asked to open.
-    with open(os.path.join(fakebin, "xdg-open"), "w") as f:
-        f.write('#!/bin/sh\necho "$1" >> "%s"\n' % opened)
-    os.chmod(os.path.join(fakebin, "xdg-open"), 0o755)
-    env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=home + "/.config",
-               XDG_DATA_HOME=home + "/.local/share", XDG_CACHE_HOME=home + "/.cache",
-               PATH=fakebin + ":" + os.environ.get("PATH", ""))
+    home = FakeHome(prefix="velmora-package-e2e-")
     started = None
     try:
-        started = subprocess.Popen([args.wizard or args.launcher], env=env)
+        started = subprocess.Popen([args.wizard or args.launcher], env=home.env)
         app = atspi.application("VelmoraFree", seconds=60)
         atspi.wait_for(lambda: atspi.window_title(app) == CAPTION, "the caption with the version")
-        assert processes_of(wizard, home), "the running wizard is not " + wizard
+        assert processes_of(wizard, home.home), "the running wizard is not " + wizard
 
         if args.wizard:
             size = atspi.wait_for(lambda: window_icon_size(CAPTION), "the window's icon")
@@ -103,16 +90,16 @@ def main():
                            "the disc in the wizard's drive list")
 
         atspi.press(atspi.wait_find(app, "Exit", "push button"))
-        atspi.wait_for(lambda: not processes_of(wizard, home), "the wizard to end", seconds=30)
+        atspi.wait_for(lambda: not processes_of(wizard, home.home), "the wizard to end", seconds=30)
         print("package end-to-end (%s): passed" % ("unpacked wizard" if args.wizard else
                                                     "installed launcher"))
     finally:
-        for pid in processes_of(wizard, home):
+        for pid in processes_of(wizard, home.home):
             os.kill(pid, signal.SIGKILL)
         if started is not None and started.poll() is None:
             started.kill()
             started.wait()
-        shutil.rmtree(work, ignore_errors=True)
+        home.remove()
 
 
 if __name__ == "__main__":

@@ -6,12 +6,14 @@
 #include <set>
 #include <sstream>
 
+#include "ParamName.h"
 #include "TempDir.h"
 #include "platform/Files.h"
 #include "platform/LocaleDateTime.h"
 
 namespace {
 
+using testsupport::PrintTo;
 using testsupport::TempDir;
 
 TEST(AppendToFile, CreatesMissingFileAndAppends) {
@@ -71,8 +73,6 @@ struct BelowRow {
   bool below;
 };
 
-void PrintTo(const BelowRow& row, std::ostream* os) { *os << row.name; }
-
 class IsAtOrBelow : public ::testing::TestWithParam<BelowRow> {};
 
 TEST_P(IsAtOrBelow, ComparesWholeNames) {
@@ -90,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BelowRow{"everything_is_below_the_root", "/run/media", "/", true},
                       BelowRow{"relative", "docs/a.txt", "docs", true},
                       BelowRow{"relative_is_not_below_absolute", "dev/sr0", "/dev", false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::RowName());
 
 // 2026-12-09 22:47:02 UTC as each locale writes the short date and the long
 // time. test.sh generates de_DE.UTF-8 and ar_SA.UTF-8.
@@ -99,8 +99,6 @@ struct DateTimeRow {
   std::string locale;
   std::string text;
 };
-
-void PrintTo(const DateTimeRow& row, std::ostream* os) { *os << row.name; }
 
 class LocalDateTimeText : public ::testing::TestWithParam<DateTimeRow> {};
 
@@ -117,6 +115,6 @@ INSTANTIATE_TEST_SUITE_P(
                       DateTimeRow{"arabic_right_to_left", "ar_SA.UTF-8",
                                   "الأربعاء  9 ديسمبر 2026 22:47:02"},
                       DateTimeRow{"not_installed_is_c", "xx_NOWHERE.UTF-8", "12/09/26 22:47:02"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::RowName());
 
 }  // namespace

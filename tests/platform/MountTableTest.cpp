@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "ParamName.h"
 #include "platform/MountTable.h"
 
 namespace {
+
+using testsupport::PrintTo;
 
 // A recorded table: the root, a DVD, an image mounted through a loop device,
 // a FUSE disc whose subtype names iso9660, a label with a blank, and a second
@@ -38,9 +41,6 @@ struct HoldingCase {
   const char* expectedSource;
 };
 
-// Rows show as their names in test output.
-void PrintTo(const HoldingCase& row, std::ostream* out) { *out << row.name; }
-
 class MountHoldingTest : public ::testing::TestWithParam<HoldingCase> {};
 
 TEST_P(MountHoldingTest, FindsTheInnermostMount) {
@@ -59,6 +59,6 @@ INSTANTIATE_TEST_SUITE_P(
         HoldingCase{"BlankInMountPoint", "/tmp/fault disc/a", "velmora-faultfs"},
         HoldingCase{"LaterMountHidesEarlier", "/mnt/disc/x", "second"},
         HoldingCase{"DotDotIsResolved", "/mnt/image/../disc/y", "second"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::RowName());
 
 }  // namespace

@@ -11,11 +11,13 @@
 #include <functional>
 #include <optional>
 
+#include "ParamName.h"
 #include "TempDir.h"
 #include "platform/ProgramFile.h"
 
 namespace {
 
+using testsupport::PrintTo;
 using testsupport::TempDir;
 
 // The start of the test program, an ELF executable for this machine: its
@@ -43,7 +45,6 @@ struct ProgramCase {
   std::function<std::string()> bytes;  // nullptr: no file at all
   std::optional<std::string> why;      // nothing: a program
 };
-void PrintTo(const ProgramCase& row, std::ostream* out) { *out << row.name; }
 
 class ProgramFile : public ::testing::TestWithParam<ProgramCase> {};
 
@@ -75,6 +76,6 @@ INSTANTIATE_TEST_SUITE_P(
                     kNot},
         ProgramCase{"ElfObjectFile", [] { return WithField(kTypeOffset, ET_REL); }, kNot},
         ProgramCase{"Missing", nullptr, "The file can't be read: No such file or directory"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::RowName());
 
 }  // namespace

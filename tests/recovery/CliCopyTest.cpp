@@ -11,6 +11,7 @@
 
 #include "FaultDisc.h"
 #include "FuseDisc.h"
+#include "ParamName.h"
 #include "RunProcess.h"
 #include "TempDir.h"
 #include "platform/UnbufferedFile.h"
@@ -19,6 +20,7 @@ namespace recovery_test {
 namespace {
 
 using testsupport::FaultDisc;
+using testsupport::PrintTo;
 using testsupport::RunProcess;
 using testsupport::TempDir;
 
@@ -27,7 +29,6 @@ struct CliRow {
   std::int64_t badSector;
   std::vector<std::string> events;  // "$S" for the source path; tab-separated fields
 };
-void PrintTo(const CliRow& row, std::ostream* os) { *os << row.name; }
 
 const std::string Read = "fseProgress\t$S\t2048\tfscNormal";
 const std::string Failed = "fseProgress\t\t0\tfscNormal";
@@ -75,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
                            2,
                            {"fseStartFile\t$S\t5000\tfscNormal", Read, Read, Failed, Failed, Failed,
                             "fseProgress\t$S\t904\tfscNormal", "fseEndFile\t$S\t5000\tfscNormal"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::RowName());
 
 // The ways a copy used to lose data, each refused now with "not saved", the
 // reason on standard error, and the source and any existing target intact.
@@ -90,7 +91,6 @@ struct RefusedCopyRow {
   std::string faults;
   std::string reason;  // in the message on standard error
 };
-void PrintTo(const RefusedCopyRow& row, std::ostream* os) { *os << row.name; }
 
 class CliCopyRefuses : public testing::TestWithParam<RefusedCopyRow> {};
 
@@ -141,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(
                        "unreadable /src.bin EIO\n", "Cannot open file"},
         RefusedCopyRow{"DiscFileThatFailsToOpenWithEACCES", "src.bin", "new.bin",
                        "unreadable /src.bin EACCES\n", "Cannot open file"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::RowName());
 
 // The disc's file system killed during the copy: every later read fails
 // with ENOTCONN, as reads of a disc taken out fail with ENOMEDIUM. The copy

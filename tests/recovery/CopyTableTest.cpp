@@ -20,6 +20,7 @@ using testsupport::CopyCase;
 using testsupport::CopyReadMode;
 using testsupport::FaultDisc;
 using testsupport::FaultDiscOptions;
+using testsupport::PrintTo;
 using testsupport::TempDir;
 
 constexpr const char* FileName = "/file.bin";
@@ -126,7 +127,6 @@ struct ShapeRow {
   const char* name;
   std::vector<std::int64_t> bad;  // always-bad sectors
 };
-void PrintTo(const ShapeRow& row, std::ostream* os) { *os << row.name; }
 
 class FuseRequestShapes : public testing::TestWithParam<ShapeRow> {};
 

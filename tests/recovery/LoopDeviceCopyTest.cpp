@@ -10,6 +10,7 @@
 #include "FaultDisc.h"
 #include "FuseDisc.h"
 #include "LoopDevice.h"
+#include "ParamName.h"
 #include "TempDir.h"
 
 namespace recovery_test {
@@ -17,6 +18,7 @@ namespace {
 
 using testsupport::FaultDisc;
 using testsupport::LoopDevice;
+using testsupport::PrintTo;
 using testsupport::RangeAttempts;
 using testsupport::TempDir;
 
@@ -55,11 +57,16 @@ TEST(LoopDeviceCopy, SystemOpenerReadsTheDeviceDirectly) {
 
 // Sector by sector, and in runs, where every neighbour was in a failed run
 // [0,32) or [60,64) and is read once more alone.
-class LoopDeviceCopyRead : public testing::TestWithParam<int> {};
+struct RunRow {
+  const char* Name;
+  int RunSectors;
+};
+
+class LoopDeviceCopyRead : public testing::TestWithParam<RunRow> {};
 
 TEST_P(LoopDeviceCopyRead, BadSectorsBecomeZerosAfterThreeAttemptsEach) {
-  ScopedRunSectors runs(GetParam());
-  const std::uint64_t neighbourReads = GetParam() == 1 ? 1u : 2u;
+  ScopedRunSectors runs(GetParam().RunSectors);
+  const std::uint64_t neighbourReads = GetParam().RunSectors == 1 ? 1u : 2u;
   TempDir source, out;
   const std::string bytes = SectorPattern(ImageSectors * Sector);
   testsupport::WriteFileBytes(source / "disc.iso", bytes);
@@ -92,10 +99,10 @@ TEST_P(LoopDeviceCopyRead, BadSectorsBecomeZerosAfterThreeAttemptsEach) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(LoopDeviceCopy, LoopDeviceCopyRead, testing::Values(1, 32),
-                         [](const auto& info) {
-                           return std::string(info.param == 1 ? "BySector" : "InRuns");
-                         });
+INSTANTIATE_TEST_SUITE_P(LoopDeviceCopy, LoopDeviceCopyRead,
+                         testing::Values(RunRow{.Name = "BySector", .RunSectors = 1},
+                                         RunRow{.Name = "InRuns", .RunSectors = 32}),
+                         testsupport::RowName());
 
 // Only files and block devices have a length to copy up to.
 TEST(LoopDeviceCopy, CharacterDeviceIsNotASource) {

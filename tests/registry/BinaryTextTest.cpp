@@ -3,6 +3,7 @@
 
 #include "support/uWorkWithRegistry.h"
 
+#include "ParamName.h"
 #include "RegistryFixture.h"
 
 namespace {
@@ -10,6 +11,7 @@ namespace {
 using platform::ERegistryException;
 using platform::TRegistry;
 using regtest::kProductKey;
+using testsupport::PrintTo;
 using Bytes = std::vector<std::uint8_t>;
 
 class BinaryText : public regtest::RegistryFixture {
@@ -25,8 +27,6 @@ struct HexRow {
   std::string readBack;
   std::size_t logLines;  // an invalid pair is reported by HexToInt
 };
-
-void PrintTo(const HexRow& aRow, std::ostream* os) { *os << aRow.name; }
 
 class WriteBinStrRows : public BinaryText, public ::testing::WithParamInterface<HexRow> {};
 
@@ -46,7 +46,7 @@ INSTANTIATE_TEST_SUITE_P(
         HexRow{"empty", "", {}, "", 0}, HexRow{"one_digit", "7", {}, "", 0},
         HexRow{"invalid_pair_is_FF", "01zz02", {0x01, 0xFF, 0x02}, "01FF02", 1},
         HexRow{"all_values", "00107F80fe", {0x00, 0x10, 0x7F, 0x80, 0xFE}, "00107F80FE", 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::RowName());
 
 TEST_F(BinaryText, AppendBinStrAddsToAnExistingValue) {
   RegistryUtils::WriteBinStr(FReg, "Data", "0102");
@@ -115,8 +115,6 @@ struct MaskRow {
   std::string found;
 };
 
-void PrintTo(const MaskRow& aRow, std::ostream* os) { *os << aRow.name; }
-
 class MaskRows : public BinaryText, public ::testing::WithParamInterface<MaskRow> {};
 
 TEST_P(MaskRows, FindsTheFirstMatchingName) {
@@ -133,6 +131,6 @@ INSTANTIATE_TEST_SUITE_P(
         MaskRow{"other_position_is_no_match", {"abcd1234", "123abcd"}, "abcd", ""},
         MaskRow{"characters_not_bytes", {"éééé€€€€x"}, "€€€€", "éééé€€€€x"},
         MaskRow{"empty_key", {}, "abcd", ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::RowName());
 
 }  // namespace

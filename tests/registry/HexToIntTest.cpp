@@ -1,9 +1,12 @@
 // HexToInt: hexadecimal text to a 32-bit integer, -1 and one report for a bad character.
 
+#include "ParamName.h"
 #include "RegistryFixture.h"
 #include "support/uFunctions.h"
 
 namespace {
+
+using testsupport::PrintTo;
 
 struct HexToIntRow {
   const char* name;
@@ -11,8 +14,6 @@ struct HexToIntRow {
   std::int32_t value;
   std::vector<std::string> logged;
 };
-
-void PrintTo(const HexToIntRow& aRow, std::ostream* os) { *os << aRow.name; }
 
 class HexToIntRows : public regtest::RegistryFixture,
                      public ::testing::WithParamInterface<HexToIntRow> {};
@@ -37,6 +38,6 @@ INSTANTIATE_TEST_SUITE_P(
         HexToIntRow{"blank", "1 2", -1, {"[HexToInt] incorrect char  "}},
         HexToIntRow{"minus", "-1", -1, {"[HexToInt] incorrect char -"}},
         HexToIntRow{"non_ascii_named_whole", "1é", -1, {"[HexToInt] incorrect char é"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::RowName());
 
 }  // namespace

@@ -1,12 +1,14 @@
 // velmora-cli reg as users and installers run it: real processes on an
 // isolated store.
 
+#include "ParamName.h"
 #include "RegistryFixture.h"
 #include "RunProcess.h"
 #include "support/uWorkWithRegistry.h"
 
 namespace {
 
+using testsupport::PrintTo;
 using testsupport::ProcessResult;
 using testsupport::RunProcess;
 
@@ -30,8 +32,6 @@ struct KindRow {
   std::string data;
   std::string shown;  // the value line of reg query
 };
-
-void PrintTo(const KindRow& aRow, std::ostream* os) { *os << aRow.name; }
 
 class RegCliKinds : public RegCli, public ::testing::WithParamInterface<KindRow> {};
 
@@ -62,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
         KindRow{"string_with_backslash", "REG_SZ", "C:\\x41\\", "REG_SZ    C:\\\\x41\\\\"},
         KindRow{"expandable_with_terminal_escape", "REG_EXPAND_SZ", "\x1b[2J$HOME",
                 "REG_EXPAND_SZ    \\x1B[2J$HOME"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::RowName());
 
 TEST_F(RegCli, InstallerValuesReachThePrograms) {
   ASSERT_EQ(
@@ -100,8 +100,6 @@ struct FoldRow {
   std::string asked;
 };
 
-void PrintTo(const FoldRow& aRow, std::ostream* os) { *os << aRow.name; }
-
 class RegCliFolds : public RegCli, public ::testing::WithParamInterface<FoldRow> {};
 
 TEST_P(RegCliFolds, QueryFindsTheOtherCase) {
@@ -121,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(Letters, RegCliFolds,
                                            FoldRow{"z_acute", "Ź", "ź"}, FoldRow{"z_dot", "Ż", "ż"},
                                            FoldRow{"final_sigma", "Σ", "ς"},
                                            FoldRow{"iota_tonos", "Ί", "ί"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testsupport::RowName());
 
 TEST_F(RegCli, MissingKeyAndMissingValueFail) {
   const auto key = Reg({"query", kKey});
@@ -203,8 +201,6 @@ struct BadRow {
   std::vector<std::string> args;
 };
 
-void PrintTo(const BadRow& aRow, std::ostream* os) { *os << aRow.name; }
-
 class RegCliRejects : public RegCli, public ::testing::WithParamInterface<BadRow> {};
 
 TEST_P(RegCliRejects, WithStatusOneAndAMessage) {
@@ -229,7 +225,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadRow{"v_without_name", {"add", kKey, "/v"}},
         BadRow{"unknown_switch", {"add", kKey, "/x"}},
         BadRow{"malformed_path", {"add", "HKCU\\a\\\\b"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::RowName());
 
 // Two processes, each adding 500 values to the same key through velmora-cli
 // at the same time: all 1000 are there afterwards.

@@ -7,12 +7,15 @@
 
 #include <cstdio>
 
+#include "ParamName.h"
 #include "RegistryFixture.h"
 #include "RegistryV1Store.h"
 #include "RunProcess.h"
 #include "ScopedMount.h"
 
 namespace {
+
+using testsupport::PrintTo;
 
 namespace fs = std::filesystem;
 using testsupport::RunProcess;
@@ -40,8 +43,6 @@ void FillFileSystem(const fs::path& file) {
   }
   std::fclose(f);
 }
-
-void PrintTo(const ReadOnlyRow& aRow, std::ostream* os) { *os << aRow.name; }
 
 class RegistryReadOnly : public regtest::RegistryFixture,
                          public ::testing::WithParamInterface<ReadOnlyRow> {
@@ -138,6 +139,6 @@ INSTANTIATE_TEST_SUITE_P(Stores, RegistryReadOnly,
                                                .value = "ŸA (2)",
                                                .shown = "ÿa (2)    REG_SZ    two",
                                                .addError = "not enough space on the disk"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testsupport::RowName());
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "ParamName.h"
 #include "RegistryFixture.h"
 
 namespace {
@@ -15,6 +16,7 @@ using platform::TRegistry;
 using platform::TRootKey::ClassesRoot;
 using platform::TRootKey::CurrentUser;
 using regtest::kProductKey;
+using testsupport::PrintTo;
 
 class RegistryStore : public regtest::RegistryFixture {};
 
@@ -93,8 +95,6 @@ struct CaseRow {
   std::string asked;
 };
 
-void PrintTo(const CaseRow& aRow, std::ostream* os) { *os << aRow.name; }
-
 class RegistryNameCase : public regtest::RegistryFixture,
                          public ::testing::WithParamInterface<CaseRow> {};
 
@@ -128,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(Names, RegistryNameCase,
                                            CaseRow{"iota_tonos", "Ίδιο", "ίδιο"},
                                            CaseRow{"armenian", "Աբ", "աԲ"},
                                            CaseRow{"deseret", "𐐀𐐨", "𐐨𐐀"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testsupport::RowName());
 
 TEST_F(RegistryStore, DifferentNamesStayApart) {
   TRegistry reg;

@@ -5,12 +5,14 @@
 #include <filesystem>
 #include <functional>
 
+#include "ParamName.h"
 #include "RegistryFixture.h"
 
 namespace {
 
 using platform::TRegistry;
 using regtest::kProductKey;
+using testsupport::PrintTo;
 using Strings = std::vector<std::string>;
 
 // What the product key holds before a read. Legend: "missing key" (nothing),
@@ -36,8 +38,6 @@ struct StrRow {
   std::string expected;     // GetStrValue
   Strings logged;           // per call
 };
-
-void PrintTo(const StrRow& aRow, std::ostream* os) { *os << aRow.name; }
 
 class GetStrValueRows : public regtest::RegistryFixture,
                         public ::testing::WithParamInterface<StrRow> {};
@@ -91,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
                              "",
                              "",
                              {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::RowName());
 
 // GetIntegerValue / GetIntegerValueDef / GetBoolValue of "LCID".
 struct IntRow {
@@ -105,8 +105,6 @@ struct IntRow {
   bool boolean;             // GetBoolValue
   Strings boolLogged;       // by GetBoolValue
 };
-
-void PrintTo(const IntRow& aRow, std::ostream* os) { *os << aRow.name; }
 
 class IntegerRows : public regtest::RegistryFixture,
                     public ::testing::WithParamInterface<IntRow> {};
@@ -174,7 +172,7 @@ INSTANTIATE_TEST_SUITE_P(
                              false,
                              false,
                              {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::RowName());
 
 class RegistryUtilsTest : public regtest::RegistryFixture {};
 

@@ -7,6 +7,7 @@
 
 #include "FakeMailClient.h"
 #include "PacketFixture.h"
+#include "ParamName.h"
 #include "reports/uSendSource.h"
 
 namespace {
@@ -14,6 +15,7 @@ namespace {
 using reportstest::kItemName;
 using reportstest::ProgressFixture;
 using testsupport::FakeMailClient;
+using testsupport::PrintTo;
 
 const std::string kSupport = "support@velmora-free.example";
 const std::string kBody =
@@ -63,8 +65,6 @@ struct FailureCase {
   std::function<void(TSendSourcePacket&)> spoil;  // may be empty
   std::string error;                              // "*" stands for the archive's path
 };
-
-void PrintTo(const FailureCase& row, std::ostream* out) { *out << row.name; }
 
 class MailFailureTest : public MailFixture, public ::testing::WithParamInterface<FailureCase> {};
 
@@ -122,6 +122,6 @@ INSTANTIATE_TEST_SUITE_P(
             .spoil =
                 [](TSendSourcePacket& p) { std::filesystem::remove(p.GetItem(0).GetFileName()); },
             .error = "Attached file \"*\" not found"}),
-    [](const auto& row) { return std::string(row.param.name); });
+    testsupport::RowName());
 
 }  // namespace

@@ -5,10 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "ParamName.h"
 #include "reports/uProgress.h"
 
 namespace {
 
+using testsupport::PrintTo;
 using Log = std::vector<std::string>;
 
 // Writes each call it receives into a log shared by all listeners of a case.
@@ -52,8 +54,6 @@ struct CompositeCase {
   Log expected{};
   int level = 0;
 };
-
-void PrintTo(const CompositeCase& row, std::ostream* out) { *out << row.name; }
 
 class CompositeTest : public ::testing::TestWithParam<CompositeCase> {};
 
@@ -148,7 +148,7 @@ INSTANTIATE_TEST_SUITE_P(
                                           EXPECT_EQ(m.Count(), 0);
                                         },
                                     .level = 1}),
-    [](const auto& row) { return std::string(row.param.name); });
+    testsupport::RowName());
 
 TEST(CompositeLifetime, FreeingSendsEachListenerOneClose) {
   Log log;

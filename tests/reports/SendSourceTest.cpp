@@ -9,6 +9,7 @@
 
 #include "FakeMailClient.h"
 #include "PacketFixture.h"
+#include "ParamName.h"
 #include "TempDir.h"
 #include "reports/uProgress.h"
 #include "reports/uSendSource.h"
@@ -21,14 +22,14 @@ using testsupport::ZipFileFacts;
 
 namespace {
 
+using testsupport::PrintTo;
+
 struct ArchiveCase {
   const char* name;
   std::vector<std::pair<const char*, const char*>> files;  // relative path, bytes
   std::function<void(TSendSourceItem&, const fs::path& data)> fill;
   const char* facts;  // what Python's zipfile reads back
 };
-
-void PrintTo(const ArchiveCase& row, std::ostream* out) { *out << row.name; }
 
 class ArchiveTest : public PacketFixture, public ::testing::WithParamInterface<ArchiveCase> {};
 
@@ -102,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
                     .fill = [](TSendSourceItem& i,
                                const fs::path& d) { i.AddFile((d / "sub" / "Err.log").string()); },
                     .facts = "Err.log compression=8 encrypted=0 size=3\ntestzip=None\n"}),
-    [](const auto& row) { return std::string(row.param.name); });
+    testsupport::RowName());
 
 TEST_F(PacketFixture, LinksAreNeitherPackedNorEntered) {
   Write("Err.log", "mine");

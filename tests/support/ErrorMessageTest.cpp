@@ -6,6 +6,7 @@
 #include <set>
 
 #include "ErrLog.h"
+#include "ParamName.h"
 #include "RunProcess.h"
 #include "TempDir.h"
 #include "support/TextCodec.h"
@@ -15,6 +16,7 @@
 namespace {
 
 using testsupport::ErrLogLines;
+using testsupport::PrintTo;
 using testsupport::ReportText;
 
 // Records what would have been shown and answers with a chosen button.
@@ -78,9 +80,6 @@ struct ReportCase {
   int expectedResult;
 };
 
-// Rows show as their names in test output.
-void PrintTo(const ReportCase& row, std::ostream* out) { *out << row.name; }
-
 class WriteErrorMessageTest : public ErrorMessageFixture,
                               public ::testing::WithParamInterface<ReportCase> {};
 
@@ -140,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
                    1, "Go on?", "Common_Forms:0001 Go on?", true, "Go on?", mrYes, mrYes},
         ReportCase{"ConfirmationAnsweredNo", Program::Library, edsConfirmation, AID_Common_Forms, 1,
                    "Go on?", "Common_Forms:0001 Go on?", true, "Go on?", mrNo, mrNo}),
-    [](const auto& row) { return std::string(row.param.name); });
+    testsupport::RowName());
 
 TEST_F(ErrorMessageFixture, CantOpenFileNamesTheOperatingSystem) {
   WriteErrorMessage(edsSilent, AID_Common_Forms, 7, "a.txt");

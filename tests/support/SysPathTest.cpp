@@ -2,11 +2,14 @@
 
 #include <map>
 
+#include "ParamName.h"
 #include "TempDir.h"
 #include "support/uFunctions.h"
 #include "support/uSysPath.h"
 
 namespace {
+
+using testsupport::PrintTo;
 
 // A machine whose folders the test chooses; every other folder has no path.
 class FakeFolders : public platform::ISpecialFolders {
@@ -51,9 +54,6 @@ struct PathCase {
   const char* expected;
 };
 
-// Rows show as their names in test output.
-void PrintTo(const PathCase& row, std::ostream* out) { *out << row.name; }
-
 class AnnouncePathTest : public ::testing::TestWithParam<PathCase> {};
 
 TEST_P(AnnouncePathTest, ExpandsALeadingToken) {
@@ -71,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PathCase{"UnknownNameGivesEmpty", "*NOSUCH*/x", ""},
                       PathCase{"TokenAlone", "*WINDOWS*", "/usr"},
                       PathCase{"FolderWithoutPathLeavesTheRest", "*COOKIES*/x", "/x"}),
-    [](const auto& row) { return std::string(row.param.name); });
+    testsupport::RowName());
 
 class DenouncePathTest : public ::testing::TestWithParam<PathCase> {};
 
@@ -90,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PathCase{"CaseIsIgnoredAndTheRestKeepsItsCase", "/HOME/ALICE/Notes.txt",
                                "*PROFILE*/Notes.txt"},
                       PathCase{"MatchIsOnCharactersNotComponents", "/usr2/x", "*WINDOWS*2/x"}),
-    [](const auto& row) { return std::string(row.param.name); });
+    testsupport::RowName());
 
 TEST(AddTrailingBackslash, AppendsThePathDelimiterOnce) {
   EXPECT_EQ(AddTrailingBackslash(""), "");

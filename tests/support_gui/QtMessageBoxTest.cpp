@@ -9,10 +9,13 @@
 
 #include <functional>
 
+#include "ParamName.h"
 #include "TempDir.h"
 #include "support/gui/QtMessageBox.h"
 
 namespace {
+
+using testsupport::PrintTo;
 
 // Runs `answer` on the message box as soon as it is up.
 void WhenTheBoxIsUp(std::function<void(QMessageBox&)> answer) {
@@ -34,8 +37,6 @@ struct BoxCase {
   QMessageBox::StandardButton press;  // NoButton: close with Escape
   int expected;
 };
-
-void PrintTo(const BoxCase& row, std::ostream* out) { *out << row.name; }
 
 // The process's message box is a TQtMessageBox, errors are logged in a home of the test's own.
 template <typename Row>
@@ -81,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
         BoxCase{"ConfirmationNo", edsConfirmation, "Confirm", QMessageBox::No, mrNo},
         BoxCase{"ConfirmationClosedWithEscapeIsNo", edsConfirmation, "Confirm",
                 QMessageBox::NoButton, mrNo}),
-    [](const auto& row) { return std::string(row.param.name); });
+    testsupport::RowName());
 
 TEST(QtMessageBox, ConfirmationDefaultsToYes) {
   testsupport::IsolatedHome home;
@@ -101,7 +102,6 @@ struct LongTextCase {
   std::string text;
   bool cut;  // shown cut short, else as it stands
 };
-void PrintTo(const LongTextCase& row, std::ostream* out) { *out << row.name; }
 
 using LongMessageBox = MessageBoxTest<LongTextCase>;
 
@@ -147,6 +147,6 @@ INSTANTIATE_TEST_SUITE_P(
                       LongTextCase{"ManyLines", Repeated("line\n", 2000), true},
                       LongTextCase{"PathOfFiveHundredCharacters",
                                    "Can't write \"" + Repeated("/folder", 70) + "\"", false}),
-    [](const auto& row) { return std::string(row.param.name); });
+    testsupport::RowName());
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <optional>
 #include <variant>
 
+#include "ParamName.h"
 #include "RegistryFixture.h"
 #include "StoredLcid.h"
 #include "TempDir.h"
@@ -14,6 +15,7 @@
 
 namespace {
 
+using testsupport::PrintTo;
 using testsupport::ScopedEnv;
 
 struct LocaleCase {
@@ -21,8 +23,6 @@ struct LocaleCase {
   const char* locale;
   std::uint16_t id;
 };
-
-void PrintTo(const LocaleCase& row, std::ostream* out) { *out << row.name; }
 
 class LocaleNameTest : public ::testing::TestWithParam<LocaleCase> {};
 
@@ -44,7 +44,7 @@ INSTANTIATE_TEST_SUITE_P(
         LocaleCase{"RussianOfUkraine", "ru_UA", 0x0419}, LocaleCase{"CLocale", "C", 0},
         LocaleCase{"CUtf8", "C.UTF-8", 0}, LocaleCase{"Posix", "POSIX", 0},
         LocaleCase{"UnknownLanguage", "xx_YY", 0}, LocaleCase{"Empty", "", 0}),
-    [](const auto& row) { return std::string(row.param.name); });
+    testsupport::RowName());
 
 struct EnvCase {
   const char* name;
@@ -54,8 +54,6 @@ struct EnvCase {
   const char* language;
   std::uint16_t id;
 };
-
-void PrintTo(const EnvCase& row, std::ostream* out) { *out << row.name; }
 
 class EnvironmentTest : public ::testing::TestWithParam<EnvCase> {};
 
@@ -104,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(Variables, EnvironmentTest,
                                                    .lang = "",
                                                    .language = "",
                                                    .id = 0}),
-                         [](const auto& row) { return std::string(row.param.name); });
+                         testsupport::RowName());
 
 using regtest::StoredLcid;
 
@@ -116,8 +114,6 @@ struct LayoutCase {
   bool mirrored;
   std::vector<std::string> logged;  // texts of the silent reports
 };
-
-void PrintTo(const LayoutCase& row, std::ostream* out) { *out << row.name; }
 
 class LayoutTest : public regtest::RegistryFixture,
                    public ::testing::WithParamInterface<LayoutCase> {};
@@ -183,6 +179,6 @@ INSTANTIATE_TEST_SUITE_P(
                                  .lang = "ar_SA.UTF-8",
                                  .mirrored = true,
                                  .logged = {}}),
-    [](const auto& row) { return std::string(row.param.name); });
+    testsupport::RowName());
 
 }  // namespace

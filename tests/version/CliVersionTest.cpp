@@ -6,12 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "ParamName.h"
 #include "RunProcess.h"
 #include "TempDir.h"
 
 namespace {
 
 using testsupport::BinDir;
+using testsupport::PrintTo;
 using testsupport::RunProcess;
 using testsupport::TempDir;
 
@@ -59,8 +61,6 @@ struct VersionRow {
   std::string printed;
 };
 
-void PrintTo(const VersionRow& row, std::ostream* os) { *os << row.name; }
-
 class CliVersionFiles : public CliVersion, public testing::WithParamInterface<VersionRow> {};
 
 TEST_P(CliVersionFiles, PrintVersionAndLogNothing) {
@@ -98,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
             .name = "program_without_note", .tool = {}, .otherFile = "true", .printed = "\n"},
         VersionRow{.name = "text_file", .tool = {}, .otherFile = "text", .printed = "\n"},
         VersionRow{.name = "missing_file", .tool = {}, .otherFile = "missing", .printed = "\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::RowName());
 
 TEST_F(CliVersion, WrongArgumentsAreAUsageError) {
   const auto none = RunProcess({(BinDir() / "velmora-cli").string(), "version"});

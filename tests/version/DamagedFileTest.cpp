@@ -13,6 +13,7 @@
 #include <random>
 #include <string>
 
+#include "ParamName.h"
 #include "RunProcess.h"
 #include "TempDir.h"
 #include "platform/VersionResource.h"
@@ -21,6 +22,7 @@
 namespace {
 
 using testsupport::BinDir;
+using testsupport::PrintTo;
 using testsupport::TempDir;
 
 // A small real program with a note ("1.0.0.0"), and where its note lies.
@@ -66,9 +68,6 @@ struct DamageCase {
   std::function<std::string(const Program&)> make;
   std::string expected;
 };
-
-// Test names show the row name, not the row's bytes.
-void PrintTo(const DamageCase& row, std::ostream* os) { *os << row.name; }
 
 class DamagedProgram : public testing::TestWithParam<DamageCase> {};
 
@@ -189,7 +188,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  return b;
                                },
                                "1.0.0.0"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::RowName());
 
 // Every truncation of the program: before the note ends there is nothing to
 // find; from there on the note segment is whole and the version is found even

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "ParamName.h"
 #include "RunProcess.h"
 #include "TempDir.h"
 #include "platform/VersionResource.h"
@@ -16,6 +17,7 @@
 namespace {
 
 using testsupport::BinDir;
+using testsupport::PrintTo;
 using testsupport::TempDir;
 
 std::vector<char> Block(const std::filesystem::path& file) {
@@ -90,9 +92,6 @@ struct ElfShape {
   bool bigEndian;
   bool sectionHeaders;  // false: only the program headers point at the note
 };
-
-// Test names show the row name, not the row's bytes.
-void PrintTo(const ElfShape& row, std::ostream* os) { *os << row.name; }
 
 class ElfBuilder {
  public:
@@ -187,6 +186,6 @@ INSTANTIATE_TEST_SUITE_P(Shapes, HandMadeElf,
                                          ElfShape{"Elf64WithoutSectionHeaders", true, false, false},
                                          ElfShape{"Elf32BigEndianWithoutSectionHeaders", false,
                                                   true, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testsupport::RowName());
 
 }  // namespace

@@ -13,11 +13,14 @@
 
 #include "FaultInjector.h"
 #include "MainFormFixture.h"
+#include "ParamName.h"
 #include "wizard/RestoreRun.h"
 #include "wizard/uOverwriteDialogForm.h"
 #include "wizard/uSaveProgressForm.h"
 
 namespace {
+
+using testsupport::PrintTo;
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -190,6 +193,6 @@ INSTANTIATE_TEST_SUITE_P(
                   .cExists = false,
                   .moment = [](CloseDuringRun&, TMainForm& w) { return Words(w).size() == 3; },
                   .words = {"saved", "saved (1 unreadable sector filled with zeros)", "saved"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::RowName());
 
 }  // namespace

@@ -9,12 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "ParamName.h"
 #include "SmallTree.h"
 #include "wizard/FileSelection.h"
 #include "wizard/WizardButtons.h"
 
 namespace {
 
+using testsupport::PrintTo;
 using testsupport::SmallTree;
 
 enum TStep { Click, Space, CheckAll, UncheckAll };
@@ -109,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(
                         .actions = {{Click, "x.txt"}, {CheckAll}},
                         .states = kEverythingChecked,
                         .saveEnabled = true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::RowName());
 
 TEST(FileSelection, NodesCarryNamesWithSizesAndSortByText) {
   SmallTree t;

@@ -12,11 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "ParamName.h"
 #include "SmallTree.h"
 #include "wizard/FileTreeModel.h"
 
 namespace {
 
+using testsupport::PrintTo;
 using testsupport::SmallTree;
 
 enum TStep { Expand, Click, CheckAll, UncheckAll };
@@ -160,7 +162,7 @@ INSTANTIATE_TEST_SUITE_P(
                   .actions = {{Expand, ""}, {Click, "c.txt"}, {UncheckAll}},
                   .rows = {{"", U}, {"A", U}, {"E", U}, {"c.txt", U}},
                   .rowsCreated = 4}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::RowName());
 
 TEST(FileTreeModel, RowsCarryTextsSharedIconsAndAreCheckable) {
   SmallTree t;

@@ -22,6 +22,7 @@
 
 #include "FakeDrives.h"
 #include "MainFormFixture.h"
+#include "ParamName.h"
 #include "TempDir.h"
 #include "support/ProductSite.h"
 #include "support/gui/UrlOpener.h"
@@ -31,6 +32,8 @@
 #include "wizard/uMain.h"
 
 namespace {
+
+using testsupport::PrintTo;
 
 namespace fs = std::filesystem;
 using platform::DriveTypeCode;
@@ -209,25 +212,29 @@ TEST(CenteredMessageDlg, TheBoxCentreLiesOnTheOwnersCentre) {
       << "a box larger than its owner overhangs both sides; halving rounds towards zero";
 }
 
-class SavePath : public MainForm, public ::testing::WithParamInterface<const char*> {};
+struct SavePathRow {
+  const char* Name;
+  const char* Text;
+};
+
+class SavePath : public MainForm, public ::testing::WithParamInterface<SavePathRow> {};
 
 TEST_P(SavePath, SurvivesARestartWhateverItHolds) {
   {
     auto w = Open();
-    w->edtRestoreDir->setText(GetParam());
+    w->edtRestoreDir->setText(GetParam().Text);
   }
   auto w = Open();
-  EXPECT_EQ(w->edtRestoreDir->text(), GetParam());
-}
-
-std::string SavePathName(const ::testing::TestParamInfo<const char*>& info) {
-  static const char* const names[] = {"with_a_blank", "empty", "not_a_path", "not_ascii"};
-  return names[info.index];
+  EXPECT_EQ(w->edtRestoreDir->text(), GetParam().Text);
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, SavePath,
-                         ::testing::Values("/srv/restored files", "", "not a path", "/tmp/ü"),
-                         SavePathName);
+                         ::testing::Values(SavePathRow{.Name = "with_a_blank",
+                                                       .Text = "/srv/restored files"},
+                                           SavePathRow{.Name = "empty", .Text = ""},
+                                           SavePathRow{.Name = "not_a_path", .Text = "not a path"},
+                                           SavePathRow{.Name = "not_ascii", .Text = "/tmp/ü"}),
+                         testsupport::RowName());
 
 TEST_F(MainForm, TheDefaultTargetIsInTheHomeFolder) {
   auto w = Open();

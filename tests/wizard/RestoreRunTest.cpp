@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "ForkedSteps.h"
+#include "ParamName.h"
 #include "ScopedMount.h"
 #include "TempDir.h"
 #include "diagnostics/uMAVCallStack.h"
@@ -28,6 +29,8 @@
 #include "wizard/SaveJob.h"
 
 namespace {
+
+using testsupport::PrintTo;
 
 namespace fs = std::filesystem;
 
@@ -67,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
         ShortenCase{.name = "NonAsciiCountsCharacters",
                     .text = "é" + std::string(58, 'x') + "ü",
                     .shown = "é" + std::string(22, 'x') + "..." + std::string(22, 'x') + "ü "}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::RowName());
 
 TEST(ShortenName, SixtyGiveFortyNineCharacters) {
   EXPECT_EQ(ShortenName(k60, 50).size(), 49u);
@@ -237,9 +240,8 @@ const auto kAnswers = ::testing::Values(
     AnswerCase{"NoToAll", {oaNoToAll}, 1, "already exists", "already exists", {false, false}},
     AnswerCase{"NoThenYes", {oaNo, oaYes}, 2, "already exists", "saved", {false, true}},
     AnswerCase{"ClosedThenYes", {oaCancel, oaYes}, 2, "already exists", "saved", {false, true}});
-const auto kAnswerName = [](const auto& info) { return std::string(info.param.name); };
-INSTANTIATE_TEST_SUITE_P(Answers, Overwrite, kAnswers, kAnswerName);
-INSTANTIATE_TEST_SUITE_P(Answers, OverwriteThroughJob, kAnswers, kAnswerName);
+INSTANTIATE_TEST_SUITE_P(Answers, Overwrite, kAnswers, testsupport::RowName());
+INSTANTIATE_TEST_SUITE_P(Answers, OverwriteThroughJob, kAnswers, testsupport::RowName());
 
 TEST_F(Run, AlreadyExistsIsMaroon) {
   Write(target / "z.txt", "old");
@@ -424,7 +426,7 @@ INSTANTIATE_TEST_SUITE_P(
         HostileName{.name = "Bytes255",
                     .onDisc = std::string(250, 'n') + "\xE9.txt",
                     .shown = std::string(250, 'n') + "\\xE9.txt"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::RowName());
 
 // The same notation as the command line's scan listing.
 TEST(EscapeForDisplay, MatchesTheScanListing) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "FaultInjector.h"
+#include "ParamName.h"
 #include "TempDir.h"
 #include "diagnostics/uMAVLogFile.h"
 #include "wizard/ProgressFeed.h"
@@ -22,6 +23,8 @@
 #include "wizard/SaveJob.h"
 
 namespace {
+
+using testsupport::PrintTo;
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -178,7 +181,7 @@ INSTANTIATE_TEST_SUITE_P(
         PressCase{
             .name = "Skip", .skip = true, .lines = {"skipped", "saved", "saved"}, .bOpens = 1},
         PressCase{.name = "Cancel", .skip = false, .lines = {"canceled"}, .bOpens = 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::RowName());
 
 // The run on the window's thread, as it ran before it became a job.
 std::vector<std::string> RunInPlace(Disc& disc, TMAVLogFile& log, const fs::path& target) {

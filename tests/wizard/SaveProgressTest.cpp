@@ -16,12 +16,15 @@
 #include <functional>
 #include <vector>
 
+#include "ParamName.h"
 #include "wizard/Overwrite.h"
 #include "wizard/SaveProgress.h"
 #include "wizard/uOverwriteDialogForm.h"
 #include "wizard/uSaveProgressForm.h"
 
 namespace {
+
+using testsupport::PrintTo;
 
 struct BarCase {
   const char* name;
@@ -64,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(Examples, FileBar,
                                                    .fileSize = 100,
                                                    .adds = {250},
                                                    .positions = {100}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testsupport::RowName());
 
 TEST(SaveProgress, TheTotalLabelReadsSavedOfTotal) {
   TSaveProgress p;
@@ -171,7 +174,7 @@ INSTANTIATE_TEST_SUITE_P(Table, OverwriteAnswers,
                                                          .exists = {true, false, true},
                                                          .written = {false, true, true},
                                                          .asked = 2}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testsupport::RowName());
 
 TEST(OverwriteQuestion, NamesTheFileAndAsks) {
   EXPECT_EQ(OverwriteQuestion("a.txt"),
@@ -241,7 +244,7 @@ INSTANTIATE_TEST_SUITE_P(
         LabelCase{.name = "Bytes255",
                   .onDisc = "/m/" + std::string(254, 'n') + "\xE9",
                   .shown = "/m/" + std::string(254, 'n') + "\\xE9"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::RowName());
 
 TEST_F(ProgressWindow, SkipThenCancelDeliversOnlyCancelOnce) {
   SaveProgressForm->btnSkip->click();
@@ -305,7 +308,7 @@ INSTANTIATE_TEST_SUITE_P(
         DialogCase{"EscapeIsNo", [](auto& d) { QTest::keyClick(&d, Qt::Key_Escape); }, oaNo},
         DialogCase{"EnterIsYes", [](auto& d) { QTest::keyClick(&d, Qt::Key_Return); }, oaYes},
         DialogCase{"ClosingIsCancel", [](auto& d) { d.close(); }, oaCancel}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::RowName());
 
 TEST_F(ProgressWindow, TheQuestionStandsAboveTheProgressWindow) {
   QWidget* parent = nullptr;

@@ -7,9 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "ParamName.h"
 #include "wizard/WizardPages.h"
 
 namespace {
+
+using testsupport::PrintTo;
 
 // Records the steps a page calls; the answers are the test's.
 class FakeSteps : public IWizardSteps {
@@ -124,7 +127,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 .entering = false,
                                 .steps = {},
                                 .expected = {"CloseWizard"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::RowName());
 
 TEST(PageSteps, AFailedScanStopsNextBeforeThePageChanges) {
   FakeSteps steps;

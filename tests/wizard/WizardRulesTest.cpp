@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "ParamName.h"
 #include "TempDir.h"
 #include "support/ProductSite.h"
 #include "wizard/DriveList.h"
@@ -13,6 +14,8 @@
 #include "wizard/WizardButtons.h"
 
 namespace {
+
+using testsupport::PrintTo;
 
 namespace fs = std::filesystem;
 
@@ -86,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   Buttons(true, false, true, "Exit  ", bgCheck)},
                       ButtonsCase{"log_page_without_a_drive", State(wpLog, ""),
                                   Buttons(true, false, true, "Exit  ", bgCheck)}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::RowName());
 
 TVolumeInformationRecord Record(const char* designator, TDriveType type, const char* fs,
                                 const char* label = "") {
@@ -192,7 +195,7 @@ INSTANTIATE_TEST_SUITE_P(
         WarningCase{"not_enough_free_space", dtFixed, "/", false,
                     "Warning:\n  -  it is possible the target drive does not have enough free "
                     "space to store all the files which are going to be recovered\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::RowName());
 
 TEST(WebLinks, HowItWorksStepPerPage) {
   const std::string page = std::string(support::ProductSite) + "/how_it_works_cd.html";

@@ -1,11 +1,20 @@
 """Drives the About dialog through AT-SPI as a screen reader user would.
+Run inside tests/e2e/xsession.sh:
 
-Help, About in the running program; the dialog shows the product, the
-version, the site and the support address (mirrored when VELMORA_E2E_LCID is
-1025); "Send err.log file" hands the archive to the recording mail client,
-whose link must name an archive that holds "Err.log" and passes unzip -t.
+  about.py --program PROGRAM --bin-dir BIN_DIR [--shots DIR] [--lcid N]
+
+PROGRAM is the test host or the main program (VelmoraFree): any program
+named "VelmoraFree" on the accessibility bus whose Help menu has About. It
+runs in a home of its own (fakehome.py) with an "Err.log", and "LCID" in its
+registry store when --lcid is given (set through BIN_DIR's velmora-cli).
+Help, About: the dialog shows the product, the version, the site and the
+support address (mirrored when the LCID is 1025); "Send err.log file" hands
+a mail link to the desktop (xdg-email, whose link the home's recording
+xdg-open receives) that must name an archive that holds "Err.log" and
+passes unzip -t.
 """
 
+import argparse
 import os
 import subprocess
 import sys
@@ -13,82 +22,55 @@ import time
 import urllib.parse
 import zipfile
 
-import pyatspi
-
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "e2e"))
-import atspi  # noqa: E402  the shared polling of tests/e2e
-
-OUT = os.environ["VELMORA_E2E_OUT"]
-MIRRORED = os.environ.get("VELMORA_E2E_LCID") == "1025"
-RECEIVED = os.path.join(OUT, "received-mail.txt")
+import atspi  # noqa: E402
+from fakehome import FakeHome  # noqa: E402
 
 
-def wait_for(probe, what, seconds=30):
-    return atspi.wait_for(probe, what, seconds)
+def label_where(root, test):
+    return atspi.find_where(root, lambda x: x.getRoleName() == "label" and test(x.name))
 
 
-def find_where(root, test):
-    return pyatspi.findDescendant(root, lambda x: x is not None and test(x))
-
-
-def action(acc, name):
-    act = acc.queryAction()
-    names = [act.getName(i) for i in range(act.nActions)]
-    if name not in names:
-        return False
-    act.doAction(names.index(name))
-    return True
-
-
-def extents(acc):
-    e = acc.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-    return e.x, e.y, e.width, e.height
-
-
-def main():
-    app = wait_for(lambda: next(a for a in pyatspi.Registry.getDesktop(0)
-                                if a is not None and a.name == "VelmoraFree"), "the program")
-
-    # A menu item that opens a modal dialog never answers its action: open
-    # the menu, then click the item.
-    help_menu = wait_for(lambda: find_where(
+def open_about(app):
+    """Help, About. A menu item that opens a modal dialog never answers its
+    action: open the menu, then click the item."""
+    help_menu = atspi.wait_for(lambda: atspi.find_where(
         app, lambda x: x.name in ("Help", "&Help") and x.getRoleName() in ("menu", "menu item")),
         "the Help menu")
-    if not action(help_menu, "ShowMenu"):
+    if not atspi.do_action(help_menu, "ShowMenu"):
         atspi.click(help_menu)
-    about = wait_for(lambda: find_where(
+    about = atspi.wait_for(lambda: atspi.find_where(
         app, lambda x: x.name in ("About", "&About", "About...") and x.getRoleName() == "menu item"
-        and extents(x)[2] > 0), "Help, About")
+        and atspi.extents(x).width > 0), "Help, About")
     time.sleep(0.2)  # the menu is laid out once it shows
     atspi.click(about)
+    return atspi.wait_for(lambda: atspi.find(app, "About Velmora Free", "dialog", showing=False),
+                          "the About dialog")
 
-    dialog = wait_for(lambda: atspi.find(app, "About Velmora Free", "dialog", showing=False),
-                      "the About dialog")
-    version = wait_for(lambda: find_where(
-        dialog, lambda x: x.getRoleName() == "label" and x.name.startswith("Version : ")),
-        "the version line")
+
+def check_dialog(app, home, mirrored, shot):
+    dialog = open_about(app)
+    version = atspi.wait_for(lambda: label_where(dialog, lambda t: t.startswith("Version : ")),
+                             "the version line")
     assert version.name == "Version : 2.0.0.0", version.name
-    site = wait_for(lambda: find_where(
-        dialog, lambda x: x.getRoleName() == "label" and x.name.endswith(".example")
-        and "@" not in x.name), "the site link")
-    mail = wait_for(lambda: find_where(
-        dialog, lambda x: x.getRoleName() == "label" and x.name.startswith("support@")),
-        "the support link")
-    send = wait_for(lambda: atspi.find(dialog, "Send err.log file", "push button", showing=False),
-                    "the send button")
+    site = atspi.wait_for(lambda: label_where(dialog, lambda t: t.endswith(".example")
+                                              and "@" not in t), "the site link")
+    mail = atspi.wait_for(lambda: label_where(dialog, lambda t: t.startswith("support@")),
+                          "the support link")
+    send = atspi.wait_for(lambda: atspi.find(dialog, "Send err.log file", "push button",
+                                             showing=False), "the send button")
     ok = atspi.find(dialog, "Ok", "push button", showing=False)
     print("site:", site.name, "support:", mail.name)
 
-    dx, _, dw, _ = extents(dialog)
-    sx, _, sw, _ = extents(send)
-    on_right = sx + sw / 2 > dx + dw / 2
-    assert on_right == MIRRORED, f"send button at {sx} in a dialog at {dx}+{dw}: mirrored={MIRRORED}"
-    shot = os.path.join(OUT, "about-mirrored.png" if MIRRORED else "about.png")
-    atspi.screenshot(shot, dialog)
-    print("screenshot:", shot)
+    d, s = atspi.extents(dialog), atspi.extents(send)
+    on_right = s.x + s.width / 2 > d.x + d.width / 2
+    assert on_right == mirrored, f"send button at {s.x} in a dialog at {d.x}+{d.width}: " \
+                                 f"mirrored={mirrored}"
+    shot("about-mirrored.png" if mirrored else "about.png", dialog)
 
     atspi.press(send)
-    link = wait_for(lambda: os.path.exists(RECEIVED) and open(RECEIVED).read(), "the mail")
+    link = atspi.wait_for(home.mail_links, "the mail")[0]
+    print("mail link:", link)
     query = urllib.parse.parse_qs(link.split("?", 1)[1])
     assert link.startswith("mailto:" + mail.name + "?"), link
     assert query["subject"] == ["err.log file of Velmora Free"], query
@@ -102,19 +84,51 @@ def main():
     subprocess.run(["unzip", "-tq", archive], check=True)
     print("mail received with", archive)
 
-    # The dialog is usable again once the mail client has handed back.
+    # The dialog is usable again once the desktop has taken the mail.
     try:
-        wait_for(lambda: send.getState().contains(pyatspi.STATE_ENABLED)
-                 and dialog.getState().contains(pyatspi.STATE_ENABLED), "the button back")
+        atspi.wait_for(lambda: atspi.is_enabled(send) and atspi.is_enabled(dialog),
+                       "the button back")
     except AssertionError:
         print("button:", send.getState().getStates(), "dialog:", dialog.getState().getStates())
         raise
     atspi.press(ok)
-    wait_for(lambda: atspi.find(app, "About Velmora Free", "dialog", showing=False) is None,
-             "the dialog to close")
-    print("ok")
-    return 0
+    atspi.wait_for(lambda: atspi.find(app, "About Velmora Free", "dialog", showing=False) is None,
+                   "the dialog to close")
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--program", required=True)
+    ap.add_argument("--bin-dir", required=True, help="the folder of velmora-cli")
+    ap.add_argument("--shots", help="folder for the screenshot of the dialog")
+    ap.add_argument("--lcid", help="the user's language (registry value LCID)")
+    args = ap.parse_args()
+    shot = atspi.shooter(args.shots)
+
+    home = FakeHome(prefix="velmora-about-e2e-")
+    program = None
+    try:
+        os.makedirs(home.data_dir)
+        with open(os.path.join(home.data_dir, "Err.log"), "wb") as f:
+            f.write(b"a report of the e2e run\r\n")
+        if args.lcid:
+            subprocess.run([os.path.join(args.bin_dir, "velmora-cli"), "reg", "add",
+                            r"HKCU\Software\Velmora Free", "/v", "LCID", "/t", "REG_DWORD",
+                            "/d", args.lcid, "/f"], env=home.env, check=True)
+        with open(os.path.join(home.work, "program.log"), "w") as log:
+            program = subprocess.Popen([os.path.abspath(args.program)], env=home.env, stdout=log,
+                                       stderr=subprocess.STDOUT)
+        app = atspi.application("VelmoraFree", pid=program.pid)
+        check_dialog(app, home, args.lcid == "1025", shot)
+        print("ok")
+    finally:
+        if program is not None:
+            program.kill()
+            program.wait()
+            with open(os.path.join(home.work, "program.log")) as log:
+                sys.stdout.write(log.read())
+        home.remove()
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    main()
