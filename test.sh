@@ -18,14 +18,14 @@ cmake --build build -j"$jobs"
 cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=Debug -DVELMORA_WERROR=ON -DVELMORA_SANITIZE=ON >/dev/null
 cmake --build build/sanitize -j"$jobs"
 
-# Names follow one rule (docs/architecture.md, "Names"); clang-tidy keeps it.
-# Checked with the whole suite (no arguments), or when VELMORA_CHECK_NAMES=1.
-if [[ $# -eq 0 || "${VELMORA_CHECK_NAMES:-0}" == 1 ]]; then scripts/check_names.sh; fi
-
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --test-dir build/sanitize --output-on-failure -j"$jobs" "$@"
+
+# Names follow one rule (docs/architecture.md, "Names"); clang-tidy keeps it.
+# Checked with the whole suite (no arguments), or when VELMORA_CHECK_NAMES=1.
+if [[ $# -eq 0 || "${VELMORA_CHECK_NAMES:-0}" == 1 ]]; then scripts/check_names.sh; fi
 
 # The Windows core: velmora-cli.exe and the portable tests, cross-built with
 # mingw-w64 into build/windows and run under Wine (in a Wine prefix made for
