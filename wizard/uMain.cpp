@@ -60,6 +60,13 @@ class TTraceFrame {
 
 }  // namespace
 
+// GCC 12 at -O2 takes the default sources' shared pointer, destroyed after the
+// delegation, for uninitialised; it is a null pointer from its initialiser.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+TMainForm::TMainForm() : TMainForm(TMainFormSources{}) {}
+#pragma GCC diagnostic pop
+
 TMainForm::TMainForm(TMainFormSources sources, QWidget* parent)
     : QMainWindow(parent), FSources(std::move(sources)) {
   InitWizardResources();

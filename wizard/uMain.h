@@ -71,7 +71,9 @@ struct TMainFormSources {
 class TMainForm : public QMainWindow {
   Q_OBJECT
  public:
-  explicit TMainForm(TMainFormSources sources = {}, QWidget* parent = nullptr);
+  // The system's drives, folders and copier (out of line: see uMain.cpp).
+  TMainForm();
+  explicit TMainForm(TMainFormSources sources, QWidget* parent = nullptr);
   ~TMainForm() override;
 
   // A drive may have come or gone: refresh the table, and the list when the
