@@ -25,6 +25,7 @@ import pyatspi
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import atspi  # noqa: E402
 import recovery_steps  # noqa: E402
+from fakehome import FakeHome  # noqa: E402
 
 SECTOR = 2048
 BEACH = "Photos/Holiday 2009/beach.raw"
@@ -84,7 +85,8 @@ def main():
     restore = os.path.join(work, "restored")
     os.makedirs(mnt)
     subprocess.run(["bash", args.sample_script, sample], check=True)
-    env = recovery_steps.private_env(work)
+    home = FakeHome(os.path.join(work, "user"))
+    env = home.env
     disc = Disc(args.bin_dir, sample, mnt)
     program = None
     try:

@@ -114,15 +114,6 @@ class WindowRun : public MainForm {
 // starts, and must find the buttons already disabled (Save now reads Exit).
 TEST_F(WindowRun, ASecondClickOnSaveReachesNothing) {
   auto w = OpenOnFilePageAllTicked();
-  bool disabledAtFirstEvent = false;
-  auto* poll = new QTimer(qApp);
-  QObject::connect(poll, &QTimer::timeout, poll, [&, poll] {
-    if (!SaveProgressForm) return;
-    poll->stop();
-    poll->deleteLater();
-    disabledAtFirstEvent = !w->pnlBottomMain->isEnabled() && !w->menuBar()->isEnabled();
-  });
-  poll->start(0);
   const QPoint centre = w->btnNext->rect().center();
   for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
     QCoreApplication::postEvent(
@@ -131,8 +122,11 @@ TEST_F(WindowRun, ASecondClickOnSaveReachesNothing) {
                         type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
                         Qt::NoModifier));
   w->btnNext->click();  // Save
+  // The queued click is handled only after this, and before the job's end,
+  // which the worker posts later: the buttons must be off by now.
+  const bool disabledWhileQueued = !w->pnlBottomMain->isEnabled() && !w->menuBar()->isEnabled();
   WaitForRun(*w);
-  EXPECT_TRUE(disabledAtFirstEvent);
+  EXPECT_TRUE(disabledWhileQueued);
   EXPECT_TRUE(w->isVisible()) << "the queued click reached Exit";
   EXPECT_EQ(LogLines(*w),
             QStringList({Line("a.txt", "saved"), Line("b.txt", "saved"), Line("c.txt", "saved")}));
