@@ -27,11 +27,12 @@ for entry in json.load(open(build + "compile_commands.json")):
 fi
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
-# One file per process: clang-tidy folds the same finding in a header into one
+# GCC-only warning names in the sources are no error to clang. One file per
+# process: clang-tidy folds the same finding in a header into one
 # report per process, which would hide it in the other files.
 status=0
 printf '%s\0' "${files[@]}" |
-  xargs -0 -P "$(nproc)" -n 1 clang-tidy -p "$build" --quiet >"$log" 2>&1 || status=$?
+  xargs -0 -P "$(nproc)" -n 1 clang-tidy -p "$build" --quiet --extra-arg=-Wno-unknown-warning-option >"$log" 2>&1 || status=$?
 # Names older than the rule are listed in check_names.baseline until they are
 # renamed; every other finding fails.
 python3 - "$log" "$root" "$status" <<'PY'
