@@ -1,7 +1,9 @@
 #include "platform/DriveSpeed.h"
 
-#include <ntddcdrm.h>
+// windows.h first: the device headers need its types.
 #include <windows.h>
+
+#include <ntddcdrm.h>
 #include <winioctl.h>
 
 #include <cctype>
