@@ -25,14 +25,20 @@ for entry in json.load(open(build + "compile_commands.json")):
     if path.startswith(root) and not path.startswith(build) and "/build/" not in path[len(root):]:
         print(path)' "$root" "$build" | sort -u)
 fi
-log=$(mktemp)
-trap 'rm -f "$log"' EXIT
+logs=$(mktemp -d)
+trap 'rm -rf "$logs"' EXIT
 # GCC-only warning names in the sources are no error to clang. One file per
 # process: clang-tidy folds the same finding in a header into one
-# report per process, which would hide it in the other files.
+# report per process, which would hide it in the other files. Each process
+# writes a log of its own: clang-tidy writes a finding in several pieces,
+# which parallel processes sharing one file would interleave.
 status=0
 printf '%s\0' "${files[@]}" |
-  xargs -0 -P "$(nproc)" -n 1 clang-tidy -p "$build" --quiet --extra-arg=-Wno-unknown-warning-option >"$log" 2>&1 || status=$?
+  xargs -0 -P "$(nproc)" -n 1 sh -c \
+    'exec clang-tidy -p "$1" --quiet --extra-arg=-Wno-unknown-warning-option "$3" >"$2/$(printf %s "$3" | md5sum | cut -c1-32).log" 2>&1' \
+    check-names "$build" "$logs" || status=$?
+cat "$logs"/*.log >"$logs/all" 2>/dev/null || true
+log=$logs/all
 # Names older than the rule are listed in check_names.baseline until they are
 # renamed; every other finding fails.
 python3 - "$log" "$root" "$status" <<'PY'
